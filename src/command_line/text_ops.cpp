@@ -1,0 +1,65 @@
+#include "command_line/text_ops.h"
+
+#include <utf8proc.h>
+
+std::string lowerCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+      ++pos;
+      continue;
+    }
+    utf8proc_int32_t rune = 0;
+    const auto width =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                         static_cast<utf8proc_ssize_t>(text.size() - pos), &rune);
+    if (width <= 0) {
+      rune = 0xFFFD;
+      pos += 1;
+    } else {
+      rune = utf8proc_tolower(rune);
+      pos += static_cast<std::size_t>(width);
+    }
+    utf8proc_uint8_t encoded[4];
+    const auto length = utf8proc_encode_char(rune, encoded);
+    out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));
+  }
+  return out;
+}
+
+std::string removeSchemes(std::string_view text) {
+  static constexpr std::string_view schemes[] = {"http://", "https://"};
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    bool removed = false;
+    for (const auto scheme : schemes) {
+      if (text.substr(pos).starts_with(scheme)) {
+        pos += scheme.size();
+        removed = true;
+        break;
+      }
+    }
+    if (!removed) out += text[pos++];
+  }
+  return out;
+}
+
+std::vector<std::string_view> segments(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto slash = text.find('/', start);
+    if (slash == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, slash - start));
+    start = slash + 1;
+  }
+}

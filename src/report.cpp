@@ -1,0 +1,39 @@
+#include "report.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace report {
+
+namespace {
+std::mutex writeLock;
+}
+
+void message(std::string_view text) {
+  std::string whole(text);
+  if (whole.empty() || whole.back() != '\n') whole += '\n';
+  const std::lock_guard lock(writeLock);
+  const char* data = whole.data();
+  std::size_t left = whole.size();
+  while (left > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, data, left);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace report
+
+void exitWith(const Error& err) {
+  report::line("Critical error:", err);
+  std::_Exit(1);
+}
+
+void check(const std::optional<Error>& err) {
+  if (err) exitWith(*err);
+}

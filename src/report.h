@@ -1,0 +1,50 @@
+// The report writer, the program's one output channel (standard error), and the critical-error exit.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+// An error prints as its text.
+template <>
+struct fmt::formatter<Error> : fmt::formatter<std::string_view> {
+  template <typename Context>
+  auto format(const Error& err, Context& ctx) const {
+    return fmt::formatter<std::string_view>::format(err.text, ctx);
+  }
+};
+
+namespace report {
+
+// Writes the message to standard error in one write, under a lock shared by every writer, adding a
+// line end when the message lacks one. A failed write is ignored.
+void message(std::string_view text);
+
+// Formats with fmt and writes the result as one message.
+template <typename... Args>
+void printf(fmt::format_string<Args...> format, Args&&... args) {
+  message(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// Writes the values' plain texts with one blank between two of them, as one line.
+template <typename... Args>
+void line(const Args&... values) {
+  std::string text;
+  std::string_view separator;
+  ((text += separator, text += fmt::format("{}", values), separator = " "), ...);
+  text += '\n';
+  message(text);
+}
+
+}  // namespace report
+
+// Ends the run when err holds an error: writes "Critical error: " and its text, then exits with
+// status 1. With no error it returns at once.
+void check(const std::optional<Error>& err);
+
+// Writes the critical-error line for err and exits with status 1.
+[[noreturn]] void exitWith(const Error& err);

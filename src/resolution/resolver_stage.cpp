@@ -1,0 +1,17 @@
+#include "resolution/resolver_stage.h"
+
+#include "report.h"
+#include "resolution/system_resolvers.h"
+#include "settings.h"
+
+Result<void> resolverStage(const std::filesystem::path& resolvConf) {
+  if (settings::_resolver != "system") {
+    report::printf("DNS:\t{}\n\n", settings::_resolver);
+    return {};
+  }
+  auto servers = systemResolvers(resolvConf, 53);
+  if (!servers) return std::unexpected(servers.error());
+  settings::_resolver = serverAddrText(servers->front());
+  report::printf("DNS:\t{} (system)\n\n", settings::_resolver);
+  return {};
+}

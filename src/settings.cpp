@@ -1,0 +1,17 @@
+#include "settings.h"
+
+namespace settings {
+
+const std::string VERSION = "1.2";
+const std::string PROGRAMNAME = "Kelvaro";
+const std::string AUTHOR = "Quistor";
+std::string _resolver = "system";
+std::int64_t _ipv = 4;
+std::int64_t _timeout = 6;
+std::int64_t _timeoutWhois = 6;
+bool _skipVerify = false;
+std::string _addrToResolve = "www.example.com";
+const std::string ArgPrefix = "+";
+std::string _registry = "https://rdap-bootstrap.arin.net/bootstrap/ip/";
+
+}  // namespace settings
