@@ -1,0 +1,24 @@
+// Owning handles for ldns objects.
+#pragma once
+
+#include <ldns/ldns.h>
+
+#include <memory>
+
+struct ldnsPktDeleter {
+  void operator()(ldns_pkt* p) const noexcept { ldns_pkt_free(p); }
+};
+struct ldnsRrDeleter {
+  void operator()(ldns_rr* p) const noexcept { ldns_rr_free(p); }
+};
+struct ldnsRdfDeleter {
+  void operator()(ldns_rdf* p) const noexcept { ldns_rdf_deep_free(p); }
+};
+struct ldnsBufferDeleter {
+  void operator()(ldns_buffer* p) const noexcept { ldns_buffer_free(p); }
+};
+
+using ldnsPkt = std::unique_ptr<ldns_pkt, ldnsPktDeleter>;
+using ldnsRr = std::unique_ptr<ldns_rr, ldnsRrDeleter>;
+using ldnsRdf = std::unique_ptr<ldns_rdf, ldnsRdfDeleter>;
+using ldnsBuffer = std::unique_ptr<ldns_buffer, ldnsBufferDeleter>;
