@@ -1,0 +1,24 @@
+// Owning handles for libcurl objects.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+
+struct curlEasyDeleter {
+  void operator()(CURL* p) const noexcept { curl_easy_cleanup(p); }
+};
+struct curlSlistDeleter {
+  void operator()(curl_slist* p) const noexcept { curl_slist_free_all(p); }
+};
+struct curlUrlDeleter {
+  void operator()(CURLU* p) const noexcept { curl_url_cleanup(p); }
+};
+struct curlCharDeleter {
+  void operator()(char* p) const noexcept { curl_free(p); }
+};
+
+using curlEasy = std::unique_ptr<CURL, curlEasyDeleter>;
+using curlSlist = std::unique_ptr<curl_slist, curlSlistDeleter>;
+using curlUrl = std::unique_ptr<CURLU, curlUrlDeleter>;
+using curlChars = std::unique_ptr<char, curlCharDeleter>;
