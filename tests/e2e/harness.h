@@ -1,0 +1,50 @@
+// Runs the built kelvaro binary inside a private network and mount namespace of its own, with its
+// own /etc/hosts and /etc/resolv.conf and with fixture servers started inside the same namespace.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct sandbox {
+  std::string hosts = "127.0.0.1 localhost\n::1 localhost\n";
+  std::string resolvConf = "nameserver 127.0.0.1\n";
+  // Commands started inside the namespace before the binary; each prints "ready" on a line of its
+  // own on standard output once it listens, and logs to standard error.
+  std::vector<std::vector<std::string>> fixtures;
+  // Variables added to (or replacing those of) the test's own environment for the binary.
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::chrono::seconds limit{40};
+};
+
+struct runResult {
+  std::string out;         // the binary's standard output
+  std::string err;         // the binary's standard error
+  int status = -1;         // exit status, or -1 when it did not exit by itself within the limit
+  std::string fixtureLog;  // what the fixtures wrote on standard error
+  std::string failure;     // set when the sandbox itself could not be set up
+};
+
+// Starts the fixtures, runs the binary with the arguments (after its program path), stops the
+// fixtures by PID and returns what happened. Every wait is bounded by box.limit.
+[[nodiscard]] runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args);
+
+// The node interpreter command for a fixture script in tests/e2e/fixtures, with its arguments.
+[[nodiscard]] std::vector<std::string> nodeFixture(const std::string& script,
+                                                   std::vector<std::string> args = {});
+
+// Test certificates, made once per test process with the openssl tool: a CA and a server
+// certificate that it signed for the test host names and loopback addresses, and a self-signed one.
+struct testCertificates {
+  std::string caFile;
+  std::string certFile;
+  std::string keyFile;
+  std::string selfSignedCertFile;
+  std::string selfSignedKeyFile;
+};
+[[nodiscard]] const testCertificates& certificates();
+
+}  // namespace e2e

@@ -1,0 +1,54 @@
+// The real binary: help, the first empty line, the "DNS:" line and the system resolver choice.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace {
+
+const std::string helpOutput =
+    "\n\tKelvaro v1.2 by Quistor\n\n"
+    "\tUSAGE: PROGRAMNAME +<IPv> +<RESOLVER> <ADDRESS TO RESOLVE>\n"
+    "\tEXAMPLE 1: kelvaro +4 +dns.quad9.net www.example.com\n"
+    "\tEXAMPLE 2: kelvaro +9.9.9.9:53 https://www.example.org/\n";
+
+}  // namespace
+
+TEST(RunFrame, HelpGoesToStandardErrorAndExitsWithZero) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"-h"}, {"--help"}, {"a", "b", "c", "d"}};
+  for (const auto& args : cases) {
+    const auto run = e2e::runKelvaro({}, args);
+    const auto row = testing::PrintToString(args);
+    ASSERT_EQ(run.failure, "") << row;
+    EXPECT_EQ(run.status, 0) << row;
+    EXPECT_EQ(run.err, helpOutput) << row;
+    EXPECT_EQ(run.out, "") << row;
+  }
+}
+
+TEST(RunFrame, PrintsTheNormalisedResolverText) {
+  const auto run = e2e::runKelvaro({}, {"+4x", "web.shop.test"});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_TRUE(run.err.starts_with("\nDNS:\thttps://4x/dns-query\n\n")) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(RunFrame, SystemResolverIsTheSmallestOfTheFirstThree) {
+  e2e::sandbox box;
+  box.resolvConf =
+      "nameserver 2001:db8::1\nnameserver 192.0.2.20\nnameserver 192.0.2.3\nnameserver 192.0.2.1\n";
+  const auto run = e2e::runKelvaro(box, {"+6", "web.shop.test"});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_TRUE(run.err.starts_with("\nDNS:\t192.0.2.3:53 (system)\n\n")) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(RunFrame, NoUsableSystemResolverIsACriticalError) {
+  e2e::sandbox box;
+  box.resolvConf = "nameserver 127.0.0.11\n";
+  const auto run = e2e::runKelvaro(box, {"+4", "web.shop.test"});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("\nCritical error: can't get system resolvers: system resolvers: "))
+      << run.err;
+  EXPECT_EQ(run.err.find("DNS:"), std::string::npos);
+}

@@ -1,0 +1,34 @@
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename Write>
+std::string captured(Write write) {
+  testing::internal::CaptureStderr();
+  write();
+  return testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+
+TEST(ReportWriter, AddsOneLineEndOnlyWhenMissing) {
+  EXPECT_EQ(captured([] { report::message("DNS:\tx"); }), "DNS:\tx\n");
+  EXPECT_EQ(captured([] { report::message("DNS:\tx\n"); }), "DNS:\tx\n");
+  EXPECT_EQ(captured([] { report::message("DNS:\tx\n\n"); }), "DNS:\tx\n\n");
+  EXPECT_EQ(captured([] { report::message(""); }), "\n");
+  EXPECT_EQ(captured([] { report::printf("IP:\t{}\n", "192.0.2.1"); }), "IP:\t192.0.2.1\n");
+}
+
+TEST(ReportWriter, JoinsValuesWithOneBlank) {
+  EXPECT_EQ(captured([] { report::line(); }), "\n");
+  EXPECT_EQ(captured([] { report::line("a", 12, Error{"b c"}); }), "a 12 b c\n");
+  EXPECT_EQ(captured([] { report::line("", ""); }), " \n");
+}
+
+TEST(Check, ReturnsWithoutErrorAndExitsWithOne) {
+  EXPECT_EQ(captured([] { check(std::nullopt); }), "");
+  EXPECT_EXIT(check(Error{"no IP found"}), testing::ExitedWithCode(1), "^Critical error: no IP found\n$");
+  EXPECT_EXIT(check(Error{""}), testing::ExitedWithCode(1), "^Critical error: \n$");
+}
