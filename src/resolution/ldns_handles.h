@@ -1,6 +1,9 @@
 // Owning handles for ldns objects.
 #pragma once
 
+// ldns defines bool, true and false as macros unless stdbool.h came first.
+#include <stdbool.h>
+
 #include <ldns/ldns.h>
 
 #include <memory>
