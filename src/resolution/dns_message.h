@@ -32,10 +32,12 @@ struct dnsQuery {
 // an unescaped dot.
 [[nodiscard]] Result<std::vector<std::uint8_t>> packQuery(const dnsQuery& query, std::uint16_t id);
 
-// Decodes a whole DNS message. Fails with "dns: short read" below the 12-byte header, with the
-// library's error for any other undecodable message, and for HTTPS and SVCB records whose service
-// parameters break the wire rules (keys not strictly increasing, key 65535, a parameter running
-// past the record, a value of the wrong length or form for its key).
+// Decodes a whole DNS message; an OPT record of the additional section becomes the packet's EDNS
+// values. Fails with "dns: short read" below the 12-byte header, with the library's error for any
+// other undecodable message, for a record whose fields do not fill exactly its stated data length,
+// and for HTTPS and SVCB records without priority and target name or whose service parameters break
+// the wire rules (keys not strictly increasing, key 65535, a parameter running past the record, a
+// value of the wrong length or form for its key). Bytes after the last record are ignored.
 [[nodiscard]] Result<ldnsPkt> unpackMessage(std::span<const std::uint8_t> wire);
 
 // True when the header's reserved Z bit (mask 0x0040 of the flags word) was set in the message that
