@@ -1,7 +1,11 @@
 // Owning handles for ldns objects.
 #pragma once
 
+// ldns defines bool, true and false as macros unless stdbool.h came first.
+// clang-format off
+#include <stdbool.h>  // NOLINT(modernize-deprecated-headers)
 #include <ldns/ldns.h>
+// clang-format on
 
 #include <memory>
 
