@@ -8,14 +8,36 @@
 #include "command_line/arguments.h"
 #include "error.h"
 #include "report.h"
+#include "resolution/dns_lookup.h"
 #include "resolution/resolver_stage.h"
+#include "settings.h"
 
 namespace {
+
+// Looks up the name and returns the one address that the rest of the run uses.
+std::string addressStage() {
+  report::printf("URL:\t{}\n", settings::_addrToResolve);
+  const auto response = dnsLookup();
+  if (!response) exitWith(wrap("can't finish DNS lookup", response.error()));
+  if (!response->Response || response->Zero) exitWith({"response from DNS doesn't contain IP"});
+  auto address = returnSingularIP(*response, settings::_ipv);
+  if (address.empty()) exitWith({"no IP found"});
+  report::printf("IP:\t{}\n", address);
+  return address;
+}
+
+void echStage() {
+  const auto advertised = dnsLookupECH();
+  if (!advertised) exitWith(wrap("can't finish DNS lookup with HTTPS RRTYPE", advertised.error()));
+  report::printf("ECH:\t{}\n", *advertised);
+}
 
 [[noreturn]] void runSequence() {
   if (auto fixed = resolverStage("/etc/resolv.conf"); !fixed) {
     exitWith(wrap("can't get system resolvers", fixed.error()));
   }
+  const auto address = addressStage();
+  echStage();
   std::exit(0);
 }
 

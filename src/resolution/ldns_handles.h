@@ -1,10 +1,12 @@
 // Owning handles for ldns objects.
 #pragma once
 
-// ldns defines bool, true and false as macros unless stdbool.h came first.
-#include <stdbool.h>
-
+// Without this first, ldns defines bool, true and false as macros in C++ and breaks standard
+// headers included after it (<optional>'s comparisons, for one). Include ldns only through here.
+// clang-format off
+#include <stdbool.h>  // NOLINT(modernize-deprecated-headers)
 #include <ldns/ldns.h>
+// clang-format on
 
 #include <memory>
 

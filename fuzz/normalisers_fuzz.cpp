@@ -1,0 +1,18 @@
+// Any text as a name or a resolver option: both normalisers and resolver client creation.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "command_line/clean_dns_url.h"
+#include "command_line/extract_domain.h"
+#include "resolution/upstream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  (void)extractDomain(text);
+  const auto resolver = cleanDnsURL(text);
+  (void)createUpstream(resolver, upstreamOptions{});
+  (void)createUpstream(text, upstreamOptions{});
+  return 0;
+}

@@ -1,0 +1,23 @@
+#include "resolution/dns_lookup.h"
+
+#include "resolution/dns_message.h"
+#include "resolution/resolver_query.h"
+#include "settings.h"
+
+namespace {
+constexpr std::uint16_t typeA = 1;
+constexpr std::uint16_t typeAAAA = 28;
+constexpr std::uint16_t typeHTTPS = 65;
+}  // namespace
+
+Result<dnsResponse> dnsLookup() {
+  const auto response = queryResolver(settings::_ipv == 6 ? typeAAAA : typeA);
+  if (!response) return std::unexpected(response.error());
+  return summarizeResponse(**response);
+}
+
+Result<bool> dnsLookupECH() {
+  const auto response = queryResolver(typeHTTPS);
+  if (!response) return std::unexpected(response.error());
+  return presentationText(**response).find("ech=") != std::string::npos;
+}

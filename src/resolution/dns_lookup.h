@@ -1,0 +1,13 @@
+// The address lookup and the ECH probe: the two questions that the run asks its resolver.
+#pragma once
+
+#include "error.h"
+#include "resolution/dns_summary.h"
+
+// Asks for the A (settings::_ipv 4) or AAAA (6) records of settings::_addrToResolve and returns the
+// summary of the response. Fails with the query's error or the summary's.
+[[nodiscard]] Result<dnsResponse> dnsLookup();
+
+// Asks for the HTTPS record of settings::_addrToResolve and returns whether the presentation text of
+// the whole response contains "ech=". Fails with the query's error.
+[[nodiscard]] Result<bool> dnsLookupECH();

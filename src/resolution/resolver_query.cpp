@@ -1,0 +1,33 @@
+#include "resolution/resolver_query.h"
+
+#include <fmt/format.h>
+
+#include "resolution/dns_message.h"
+#include "resolution/upstream.h"
+#include "settings.h"
+
+namespace {
+
+struct closeOnExit {
+  upstream& client;
+  ~closeOnExit() { closeUpstream(client); }
+};
+
+}  // namespace
+
+Result<ldnsPkt> queryResolver(std::uint16_t type) {
+  const upstreamOptions options{std::chrono::seconds(settings::_timeout), settings::_skipVerify,
+                                {"h2", "http/1.1"}};
+  auto client = createUpstream(settings::_resolver, options);
+  if (!client) return fail("can't create an upstream", client.error());
+  const closeOnExit closer{*client};
+
+  const auto failure = [](const Error& cause) {
+    return fail(fmt::format("can't resolve '{}'", settings::_addrToResolve), cause);
+  };
+  const auto query = buildQuery(fullyQualified(settings::_addrToResolve), type);
+  if (!query) return failure(query.error());
+  auto response = exchange(*client, *query);
+  if (!response) return failure(response.error());
+  return response;
+}

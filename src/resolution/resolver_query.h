@@ -1,0 +1,12 @@
+// One question to the run's resolver: a client of its own, one exchange, and the client closed again.
+#pragma once
+
+#include <cstdint>
+
+#include "error.h"
+#include "resolution/ldns_handles.h"
+
+// Creates a client from settings::_resolver, sends one query of the given type for
+// settings::_addrToResolve and closes the client on every way out. Fails with
+// "can't create an upstream: ..." or "can't resolve '<name>': ...".
+[[nodiscard]] Result<ldnsPkt> queryResolver(std::uint16_t type);

@@ -1,0 +1,145 @@
+// The real binary against a local plain DNS server: the "URL:", "IP:" and "ECH:" lines and the
+// address stage's refusals.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/harness.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+json rr(std::string name, std::string type, json data) {
+  return {{"name", std::move(name)}, {"type", std::move(type)}, {"data", std::move(data)}};
+}
+
+json https(std::string name, int priority, std::string target, json params) {
+  return rr(std::move(name), "HTTPS",
+            {{"priority", priority}, {"target", std::move(target)}, {"params", std::move(params)}});
+}
+
+// Runs the binary against a DNS server that answers from the scenario; returns standard error up to
+// and including the "ECH:" line (the RDAP request that follows has no server here).
+e2e::runResult runAgainst(const json& answers, std::vector<std::string> args,
+                          std::string resolvConf = "nameserver 127.0.0.1\n") {
+  e2e::sandbox box;
+  box.resolvConf = std::move(resolvConf);
+  box.fixtures = {e2e::nodeFixture("dns_server.js", {json{{"answers", answers}}.dump()})};
+  return e2e::runKelvaro(box, args);
+}
+
+std::string upToEch(const std::string& err) {
+  const auto ech = err.find("ECH:\t");
+  if (ech == std::string::npos) return err;
+  return err.substr(0, err.find('\n', ech) + 1);
+}
+
+const json cnameChain = {
+    {"answer", {rr("web.shop.test.", "CNAME", "cdn.shop.test."), rr("cdn.shop.test.", "A", "192.0.2.10")}}};
+
+}  // namespace
+
+TEST(PlainDnsRun, PrintsTheChosenAddress) {
+  struct {
+    std::string_view name;
+    json answers;
+    std::vector<std::string> args;
+    std::string_view want;
+  } const cases[] = {
+      {"A through a CNAME chain", {{"web.shop.test. A", cnameChain}}, {"+127.0.0.1:53", "web.shop.test"},
+       "\nDNS:\t127.0.0.1:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.10\nECH:\tfalse\n"},
+      {"first A in section order",
+       {{"web.shop.test. A", {{"answer", {rr("web.shop.test.", "A", "192.0.2.20"), rr("web.shop.test.", "A", "192.0.2.10")}}}}},
+       {"web.shop.test", "+127.0.0.1:53"},
+       "\nDNS:\t127.0.0.1:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.20\nECH:\tfalse\n"},
+      {"AAAA in RFC 5952 form",
+       {{"web.shop.test. AAAA", {{"answer", {rr("web.shop.test.", "AAAA", "2001:db8:0:0:1:0:0:1")}}}}},
+       {"+6", "+[::1]:53", "https://Web.Shop.Test/page"},
+       "\nDNS:\t[::1]:53\n\nURL:\tweb.shop.test\nIP:\t2001:db8::1:0:0:1\nECH:\tfalse\n"},
+      {"IPv4-mapped AAAA as dotted",
+       {{"web.shop.test. AAAA", {{"answer", {rr("web.shop.test.", "AAAA", "::ffff:c000:20a")}}}}},
+       {"+6", "web.shop.test"},
+       "\nDNS:\t127.0.0.1:53 (system)\n\nURL:\tweb.shop.test\nIP:\t192.0.2.10\nECH:\tfalse\n"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runAgainst(c.answers, c.args);
+    ASSERT_EQ(run.failure, "") << c.name;
+    EXPECT_EQ(upToEch(run.err), c.want) << c.name << "\n" << run.fixtureLog;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+}
+
+TEST(PlainDnsRun, RefusesResponsesWithoutAnAddress) {
+  struct {
+    std::string_view name;
+    json answers;
+    std::vector<std::string> args;
+    std::string_view error;
+  } const cases[] = {
+      {"only A records for +6", {{"web.shop.test. AAAA", {{"answer", json::array()}}}}, {"+6", "web.shop.test"},
+       "no IP found"},
+      {"NXDOMAIN", json::object(), {"+4", "web.shop.test"}, "no IP found"},
+      {"QR clear", {{"web.shop.test. A", {{"qr", false}, {"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}}},
+       {"+4", "web.shop.test"}, "response from DNS doesn't contain IP"},
+      {"Z set", {{"web.shop.test. A", {{"z", true}, {"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}}},
+       {"+4", "web.shop.test"}, "response from DNS doesn't contain IP"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runAgainst(c.answers, c.args);
+    ASSERT_EQ(run.failure, "") << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "\nDNS:\t127.0.0.1:53 (system)\n\nURL:\tweb.shop.test\nCritical error: " +
+                           std::string(c.error) + "\n")
+        << c.name;
+  }
+}
+
+TEST(PlainDnsRun, ReportsWhetherTheHttpsRecordAdvertisesEch) {
+  const json address = {{"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}};
+  json echInAdditional = {{"answer", json::array()}};
+  echInAdditional["additional"] = json::array(
+      {rr("x.shop.test.", "SVCB", {{"priority", 1}, {"target", "."}, {"params", {{5, "01"}}}})});
+  struct {
+    std::string_view name;
+    json httpsAnswer;
+    std::string_view want;
+  } const cases[] = {
+      {"alpn and ech", {{"answer", {https("web.shop.test.", 1, ".", {{1, "026832"}, {5, "0a0b0c"}})}}}, "true"},
+      {"alpn only", {{"answer", {https("web.shop.test.", 1, ".", {{1, "026832"}})}}}, "false"},
+      {"alias mode", {{"answer", {https("web.shop.test.", 0, "cdn.shop.test.", json::array())}}}, "false"},
+      {"empty ech value", {{"answer", {https("web.shop.test.", 1, ".", {{5, ""}})}}}, "true"},
+      {"ech in the additional section", echInAdditional, "true"},
+      {"TXT with ech=", {{"answer", {rr("web.shop.test.", "TXT", json::array({"tech=1"}))}}}, "true"},
+      {"SERVFAIL", {{"rcode", 2}}, "false"},
+  };
+  for (const auto& c : cases) {
+    const json answers = {{"web.shop.test. A", address}, {"web.shop.test. HTTPS", c.httpsAnswer}};
+    const auto run = runAgainst(answers, {"+127.0.0.1:53", "web.shop.test"});
+    ASSERT_EQ(run.failure, "") << c.name;
+    EXPECT_NE(run.err.find("IP:\t192.0.2.1\nECH:\t" + std::string(c.want) + "\n"), std::string::npos)
+        << c.name << "\n" << run.err;
+  }
+}
+
+TEST(PlainDnsRun, MalformedHttpsRecordEndsTheRunAfterTheAddress) {
+  const json answers = {
+      {"web.shop.test. A", {{"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}},
+      {"web.shop.test. HTTPS", {{"answer", {https("web.shop.test.", 1, ".", {{5, ""}, {1, "026832"}})}}}}};
+  const auto run = runAgainst(answers, {"+127.0.0.1:53", "web.shop.test"});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.1\n"
+                                  "Critical error: can't finish DNS lookup with HTTPS RRTYPE: "
+                                  "can't resolve 'web.shop.test': "))
+      << run.err;
+}
+
+TEST(PlainDnsRun, NamesThatCannotBeEncodedFailTheExchange) {
+  const auto run = runAgainst(json::object(), {"+127.0.0.1:53", "web..shop.test"});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb..shop.test\nCritical error: "
+                                  "can't finish DNS lookup: can't resolve 'web..shop.test': "))
+      << run.err;
+}
