@@ -2,12 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "https/tls_setup.h"
 #include "quote.h"
-#include "resolution/timeout_report.h"
+#include "resolution/doh_url.h"
+#include "resolution/exchange_report.h"
+#include "resolution/host_port.h"
 
 namespace {
 
@@ -71,8 +74,8 @@ Error curlCause(CURLcode code, const char* detail) {
   return {detail != nullptr && *detail != '\0' ? detail : curl_easy_strerror(code)};
 }
 
-std::string pinnedEntry(const dohTarget& target, const std::vector<ipAddress>& addresses) {
-  std::string entry = target.host + ":" + std::to_string(target.port) + ":";
+std::string pinnedEntry(const dohServer& server, const std::vector<ipAddress>& addresses) {
+  std::string entry = server.host + ":" + std::to_string(server.port) + ":";
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (i > 0) entry += ',';
     entry += addresses[i].v6 ? "[" + ipText(addresses[i]) + "]" : ipText(addresses[i]);
@@ -82,28 +85,30 @@ std::string pinnedEntry(const dohTarget& target, const std::vector<ipAddress>& a
 
 }  // namespace
 
-Result<dohHttpClient> newDohHttpClient(const dohTarget& target,
+Result<dohHttpClient> newDohHttpClient(const dohServer& server,
                                        const std::vector<ipAddress>& addresses,
-                                       const dohSettings& settings) {
+                                       const upstreamOptions& options) {
   auto easy = newEasyHandle();
   if (!easy) return std::unexpected(easy.error());
   dohHttpClient client{std::move(*easy), nullptr, nullptr};
   CURL* handle = client.easy.get();
-  if (auto tls = applyTls(handle, !settings.skipVerify); !tls) return std::unexpected(tls.error());
+  if (auto tls = applyTls(handle, !options.skipVerify); !tls) return std::unexpected(tls.error());
 
   for (const std::string& header : {std::string("Accept: application/dns-message"),
-                                    "Host: " + target.host + ":" + std::to_string(target.port)}) {
+                                    "Host: " + joinHostPort(server.host, server.port)}) {
     curl_slist* grown = curl_slist_append(client.headers.get(), header.c_str());
     if (grown == nullptr) return fail("setting up the HTTP client: out of memory");
     static_cast<void>(client.headers.release());
     client.headers.reset(grown);
   }
   if (!addresses.empty()) {
-    client.pinned.reset(curl_slist_append(nullptr, pinnedEntry(target, addresses).c_str()));
+    client.pinned.reset(curl_slist_append(nullptr, pinnedEntry(server, addresses).c_str()));
     if (!client.pinned) return fail("setting up the HTTP client: out of memory");
   }
 
-  const long limit = static_cast<long>(std::chrono::milliseconds(settings.timeout).count());
+  const long limit = static_cast<long>(std::chrono::milliseconds(options.timeout).count());
+  const auto& offer = options.httpVersions;
+  const bool http2 = std::find(offer.begin(), offer.end(), "h2") != offer.end();
   CURLcode code = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
     if (code == CURLE_OK) code = curl_easy_setopt(handle, option, value);
@@ -111,8 +116,9 @@ Result<dohHttpClient> newDohHttpClient(const dohTarget& target,
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   set(CURLOPT_HTTP_VERSION,
-      static_cast<long>(settings.offerHttp2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
-  set(CURLOPT_PROTOCOLS_STR, "https");
+      static_cast<long>(http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+  // The request is always https; a redirect may lead to http, as with any HTTP client.
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The empty text keeps libcurl from taking a proxy from the environment.
   set(CURLOPT_PROXY, "");
@@ -123,7 +129,7 @@ Result<dohHttpClient> newDohHttpClient(const dohTarget& target,
   set(CURLOPT_CONNECTTIMEOUT_MS, limit);
   // The next address family is tried only when the first has no address left, so connections
   // follow the pinned order.
-  set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, limit);
+  if (limit > 0) set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, limit);
   set(CURLOPT_HTTPHEADER, client.headers.get());
   if (client.pinned) set(CURLOPT_RESOLVE, client.pinned.get());
   set(CURLOPT_HEADERFUNCTION, onHeader);
@@ -134,16 +140,16 @@ Result<dohHttpClient> newDohHttpClient(const dohTarget& target,
   return client;
 }
 
-Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohTarget& target, const dnsQuery& query) {
+Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server, const dnsQuery& query) {
   const auto wire = packQuery(query, 0);
   if (!wire) return fail("packing message", wire.error());
 
-  const std::string& server = target.serverUrl;
-  const std::string url = dohRequestUrl(target, *wire);
+  const std::string& name = server.urlText;
+  const std::string url = dohRequestUrl(server, *wire);
   const curlUrl parsed(curl_url());
-  if (!parsed) return fail("creating http request to " + server, Error{"out of memory"});
+  if (!parsed) return fail("creating http request to " + name, Error{"out of memory"});
   if (const CURLUcode bad = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); bad) {
-    return fail("creating http request to " + server, Error{curl_url_strerror(bad)});
+    return fail("creating http request to " + name, Error{curl_url_strerror(bad)});
   }
 
   CURL* handle = client.easy.get();
@@ -154,7 +160,7 @@ Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohTarget& target, const
   if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
   if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail.data());
   if (code != CURLE_OK) {
-    return fail("creating http request to " + server, Error{curl_easy_strerror(code)});
+    return fail("creating http request to " + name, Error{curl_easy_strerror(code)});
   }
   code = curl_easy_perform(handle);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
@@ -162,27 +168,27 @@ Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohTarget& target, const
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
 
   if (state.bodyTooLarge) {
-    return fail("reading " + server,
+    return fail("reading " + name,
                 Error{fmt::format("body is longer than {} bytes, the most a DNS message can take",
                                   maxDohBody)});
   }
   if (code != CURLE_OK) {
-    const Error err = wrap((state.inFinalBody ? "reading " : "requesting ") + server,
+    const Error err = wrap((state.inFinalBody ? "reading " : "requesting ") + name,
                            curlCause(code, detail.data()));
-    if (code == CURLE_OPERATION_TIMEDOUT) reportTimeout(server, "tcp", err.text);
+    if (code == CURLE_OPERATION_TIMEDOUT) reportTimeout(name, "tcp", err);
     return std::unexpected(err);
   }
 
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200)
-    return fail(fmt::format("expected status {}, got {} from {}", 200, status, server));
+    return fail(fmt::format("expected status {}, got {} from {}", 200, status, name));
 
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(state.body.data());
   auto message = unpackMessage({bytes, state.body.size()});
   if (!message) {
     return fail(
-        fmt::format("unpacking response from {}: body is {}", server, escapeControls(state.body)),
+        fmt::format("unpacking response from {}: body is {}", name, escapeControls(state.body)),
         message.error());
   }
   if (ldns_pkt_id(message->get()) != 0) return fail("dns: id mismatch");

@@ -2,22 +2,15 @@
 // carries one query.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "error.h"
 #include "https/curl_handles.h"
 #include "resolution/dns_message.h"
-#include "resolution/doh_target.h"
 #include "resolution/ip_address.h"
 #include "resolution/ldns_handles.h"
-
-struct dohSettings {
-  std::chrono::seconds timeout{6};  // the whole request, redirects and body included; 0: no limit
-  bool skipVerify = false;
-  bool offerHttp2 = true;  // ALPN "h2" then "http/1.1"; only "http/1.1" when false
-};
+#include "resolution/upstream.h"
 
 // A libcurl handle set up for one server. The headers and the pinned addresses live as long as it.
 struct dohHttpClient {
@@ -29,13 +22,14 @@ struct dohHttpClient {
 // The largest body that can hold a DNS message; a longer one is not read to its end.
 inline constexpr std::size_t maxDohBody = 65535;
 
-// Sets up the HTTP client for the target: TLS 1.2 at least, verification against the run's trust
-// store unless skipped, no proxy, redirects followed, Accept "application/dns-message" and the Host
-// written with its port. The host's connections go to the addresses in the given order (none: the
-// host is an IP address). Fails only when libcurl cannot create or configure the handle.
-[[nodiscard]] Result<dohHttpClient> newDohHttpClient(const dohTarget& target,
+// Sets up the HTTP client for the server: TLS 1.2 at least, verification against the run's trust
+// store unless skipped, the options' ALPN offer, no proxy, redirects followed, one overall time-out
+// per request, Accept "application/dns-message" and the Host written with its port. Connections to
+// the host go to the addresses in the given order (none: the host is an IP address). Fails only
+// when libcurl cannot create or configure the handle.
+[[nodiscard]] Result<dohHttpClient> newDohHttpClient(const dohServer& server,
                                                      const std::vector<ipAddress>& addresses,
-                                                     const dohSettings& settings);
+                                                     const upstreamOptions& options);
 
 // Sends the query with ID 0 as one GET and returns the response with the query's ID put back.
 // Fails with "packing message: ...", "creating http request to <server>: ...", "requesting
@@ -43,5 +37,5 @@ inline constexpr std::size_t maxDohBody = 65535;
 // status 200, got <status> from <server>", "unpacking response from <server>: body is <body>: ..."
 // or "dns: id mismatch" when the response's ID is not 0. When the time limit ran out, the error
 // report line is written before returning.
-[[nodiscard]] Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohTarget& target,
+[[nodiscard]] Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server,
                                          const dnsQuery& query);
