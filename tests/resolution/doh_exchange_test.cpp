@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "e2e/harness.h"
 #include "e2e/loopback_fixture.h"
