@@ -3,25 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
-namespace {
-
-environmentLookup fakeEnvironment(std::map<std::string, std::string, std::less<>> values) {
-  return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-    const auto found = values.find(name);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
-
-}  // namespace
+#include "registration/fake_environment.h"
 
 TEST(ChooseProxy, PicksTheVariableOfTheSchemeAndHonoursNoProxy) {
   const std::string proxy = "http://proxy.test:3128";
   struct {
     std::string_view name, url;
-    std::map<std::string, std::string, std::less<>> environment;
+    environmentValues environment;
     std::string want;
   } const cases[] = {
       {"nothing set", "https://rdap.test/ip/1", {}, ""},
