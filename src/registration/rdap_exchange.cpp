@@ -135,13 +135,15 @@ Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options
                        const std::function<void(std::string_view)>& finalHeader, bodyBuffer& body) {
   auto url = requestUrl(firstUrl);
   if (!url) return std::unexpected(requestError(firstUrl, url.error().text));
-  auto easy = newEasyHandle();
-  if (!easy) return std::unexpected(requestError(*url, easy.error().text));
+  // The handle uses these until its clean-up (which closes its sockets through the watch), so
+  // they are made before it and outlive it.
   char errorText[CURL_ERROR_SIZE] = {};
   handleSetup lists;
   connectWatch watch;
   watch.connectLimit = options.connectLimit;
   watch.handshakeLimit = options.handshakeLimit;
+  auto easy = newEasyHandle();
+  if (!easy) return std::unexpected(requestError(*url, easy.error().text));
   if (auto tls = applyTls(easy->get(), options.verify); !tls) {
     return std::unexpected(requestError(*url, tls.error().text));
   }
