@@ -205,15 +205,22 @@ TEST_F(DoWhois, HidesThePasswordOfTheUrl) {
       << run.result.error().text;
 }
 
-TEST_F(DoWhois, TimeLimitCoversHeaderAndBody) {
+TEST_F(DoWhois, TimeLimitCoversEveryRequestAndTheBody) {
   auto slow = options(base("main", "/slow-header/"));
-  slow.timeout = 1s;
+  slow.timeout = 1500ms;
   const auto header = runWhois("x", slow);
   ASSERT_FALSE(header.result.has_value());
   EXPECT_EQ(header.result.error().text,
             "can't get proper response from whois: Get \"" + base("main", "/slow-header/x") +
                 "\": request cancelled (client time-out passed while awaiting headers)");
   EXPECT_EQ(header.printed, "");
+
+  slow.registry = base("main", "/slow-chain/5/");
+  const auto hops = runWhois("x", slow);
+  ASSERT_FALSE(hops.result.has_value()) << "each answer is in time, the six together are not";
+  EXPECT_TRUE(hops.result.error().text.ends_with(
+      "\": request cancelled (client time-out passed while awaiting headers)"))
+      << hops.result.error().text;
 
   slow.registry = base("main", "/slow-body/");
   const auto body = runWhois("x", slow);
