@@ -3,6 +3,7 @@
 #include "command_line/extract_domain.h"
 #include "quote.h"
 #include "registration/rdap_exchange.h"
+#include "registration/request_errors.h"
 #include "registration/whois_decode.h"
 #include "report.h"
 #include "settings.h"
@@ -32,7 +33,7 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
   bool sourcePrinted = false;
   const auto printSource = [&sourcePrinted](std::string_view url) {
     sourcePrinted = true;
-    report::printf("\nWhois record source: {}\n", escapeControls(extractDomain(url)));
+    report::printf("\nWhois record source: {}\n", escapeControls(extractDomain(hidePassword(url))));
   };
   bodyBuffer body;
   const auto fetched =
