@@ -8,6 +8,8 @@
 #include "command_line/arguments.h"
 #include "error.h"
 #include "report.h"
+#include "registration/do_whois.h"
+#include "registration/whois_report.h"
 #include "resolution/dns_lookup.h"
 #include "resolution/resolver_stage.h"
 #include "settings.h"
@@ -38,6 +40,9 @@ void echStage() {
   }
   const auto address = addressStage();
   echStage();
+  const auto record = doWhois(address);
+  if (!record) exitWith(wrap("can't finish whois request", record.error()));
+  printWhoisReport(*record);
   std::exit(0);
 }
 

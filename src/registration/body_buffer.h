@@ -1,0 +1,18 @@
+// A response body held as a list of blocks, so that growing it never copies what it holds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct bodyBuffer {
+  void append(std::string_view bytes);
+  [[nodiscard]] std::size_t size() const { return total; }
+  // The bytes in order; valid until the next append.
+  [[nodiscard]] std::vector<std::string_view> pieces() const;
+
+ private:
+  std::vector<std::string> blocks;
+  std::size_t total = 0;
+};

@@ -1,0 +1,53 @@
+#include "registration/do_whois.h"
+
+#include "command_line/extract_domain.h"
+#include "quote.h"
+#include "registration/rdap_exchange.h"
+#include "registration/request_errors.h"
+#include "registration/whois_decode.h"
+#include "report.h"
+#include "settings.h"
+
+whoisOptions whoisOptionsFromSettings() {
+  whoisOptions options;
+  options.registry = settings::_registry;
+  constexpr std::int64_t longest = std::int64_t{1} << 40;  // seconds; beyond any real limit
+  if (settings::_timeoutWhois > 0) {
+    options.timeout = std::chrono::seconds(std::min(settings::_timeoutWhois, longest));
+  }
+  options.skipVerify = settings::_skipVerify;
+  options.environment = processEnvironment();
+  return options;
+}
+
+Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options) {
+  exchangeOptions exchange;
+  exchange.overallLimit = options.timeout;
+  exchange.connectLimit = options.connectLimit;
+  exchange.handshakeLimit = options.handshakeLimit;
+  exchange.verify = !options.skipVerify;
+  exchange.userAgent = "kelvaro/" + settings::VERSION;
+  exchange.environment = options.environment ? options.environment : processEnvironment();
+  exchange.pinnedHosts = options.pinnedHosts;
+
+  bool sourcePrinted = false;
+  const auto printSource = [&sourcePrinted](std::string_view url) {
+    sourcePrinted = true;
+    report::printf("\nWhois record source: {}\n", escapeControls(extractDomain(hidePassword(url))));
+  };
+  bodyBuffer body;
+  const auto fetched =
+      fetchRdap(options.registry + std::string(address), exchange, printSource, body);
+  if (!fetched) {
+    return fail(sourcePrinted ? "can't read response body" : "can't get proper response from whois",
+                fetched.error());
+  }
+  if (body.size() == 0) return fail("response body is empty");
+  auto record = decodeWhois(body.pieces());
+  if (!record) return fail("can't unmarshal json", record.error());
+  return record;
+}
+
+Result<whoisRecord> doWhois(std::string_view address) {
+  return doWhois(address, whoisOptionsFromSettings());
+}

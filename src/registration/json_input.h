@@ -1,0 +1,81 @@
+// The byte stream that the JSON reader sees for a response body held in pieces: a blank in front
+// (so that a body that begins with the bytes of U+FEFF is read as a character, not skipped as a
+// byte order mark), every byte that starts no valid UTF-8 sequence replaced by U+FFFD, and inside
+// strings every \u escape of a lone surrogate replaced by \ufffd. Nothing is copied whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct jsonInput {
+  // The pieces must outlive the input.
+  explicit jsonInput(std::span<const std::string_view> pieces) : source(pieces) {}
+
+  // A single-pass iterator over the repaired bytes; every copy reads the same input.
+  struct iterator {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    jsonInput* input = nullptr;  // nullptr for the end
+
+    const char& operator*() const { return input->out[input->outPos]; }
+    iterator& operator++() {
+      input->deliver();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      input->deliver();
+      return before;
+    }
+    bool operator==(const iterator& other) const { return atEnd() == other.atEnd(); }
+
+   private:
+    bool atEnd() const { return input == nullptr || !input->fill(); }
+  };
+
+  [[nodiscard]] iterator begin() { return iterator{this}; }
+  [[nodiscard]] static iterator end() { return iterator{}; }
+
+  // How many bytes the reader has taken so far.
+  [[nodiscard]] std::size_t delivered() const { return count; }
+  // The original bytes of the character that the last byte taken belongs to (one byte for a byte
+  // that was replaced).
+  [[nodiscard]] std::string lastCharacter() const;
+  // Up to four bytes taken before the last one.
+  [[nodiscard]] std::string bytesBefore() const;
+
+ private:
+  enum class place { outside, inString, escape };
+
+  [[nodiscard]] int peek(std::size_t ahead) const;
+  void skip(std::size_t n);
+  void emit(std::string_view bytes, std::string_view original);
+  [[nodiscard]] bool fill();
+  void repairEscape();
+  void deliver();
+
+  std::span<const std::string_view> source;
+  std::size_t piece = 0;
+  std::size_t offset = 0;
+  bool started = false;
+  place where = place::outside;
+
+  char out[16] = {};
+  std::uint8_t outLen = 0;
+  std::uint8_t outPos = 0;
+  char original[4] = {};
+  std::uint8_t originalLen = 0;  // 0: each emitted byte stands for itself
+
+  std::size_t count = 0;
+  char recent[5] = {};
+  char last[4] = {};
+  std::uint8_t lastLen = 0;
+};

@@ -1,0 +1,20 @@
+// Rendering of an instant in the machine's local time zone, chosen the way the TZ variable names
+// it: a zone of the system's time-zone database, an absolute zone file, or UTC.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The zone file for a TZ value (nullptr when TZ is unset): /etc/localtime without TZ; the path
+// itself for an absolute path; else the name looked up in the system's zone folders. One leading
+// ":" is ignored. Returns nothing for UTC: TZ set but empty, TZ "UTC", or no file that holds a
+// zone.
+[[nodiscard]] std::optional<std::string> localZoneFile(const char* tz);
+
+// Renders the instant (seconds since 1970-01-01 UTC) in the local zone as the day with a blank in
+// place of a leading zero, the English month abbreviation, the year, the 24-hour clock and the
+// zone's abbreviation ("18 Feb 2009 13:22:04 CET"); a zone without abbreviation shows its offset
+// ("+0330"). Reads TZ on every call; briefly points TZ at the chosen zone for the conversion and
+// restores it, so it must not run beside other threads that read the environment.
+[[nodiscard]] std::string localTimeText(std::int64_t unixSeconds);

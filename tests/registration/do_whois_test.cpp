@@ -1,0 +1,297 @@
+// The RDAP request against local services: redirects, the source line, bodies of every kind,
+// time limits, certificates and proxies.
+#include "registration/do_whois.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "e2e/harness.h"
+#include "https/tls_setup.h"
+#include "registration/fake_environment.h"
+#include "registration/rdap_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct whoisRun {
+  Result<whoisRecord> result;
+  std::string printed;
+};
+
+whoisRun runWhois(std::string_view address, const whoisOptions& options) {
+  testing::internal::CaptureStderr();
+  auto result = doWhois(address, options);
+  return {std::move(result), testing::internal::GetCapturedStderr()};
+}
+
+// A loopback TCP port whose listener never accepts: with backlog 0 and one waiting connection,
+// further connection attempts hang; without, connections stand but nothing is ever answered.
+struct deafPort {
+  int listener = -1;
+  int filler = -1;
+  int port = 0;
+  explicit deafPort(bool full) {
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+    listen(listener, full ? 0 : 16);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    if (full) {
+      filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+    }
+  }
+  deafPort(const deafPort&) = delete;
+  deafPort& operator=(const deafPort&) = delete;
+  ~deafPort() {
+    if (filler >= 0) close(filler);
+    close(listener);
+  }
+};
+
+}  // namespace
+
+class DoWhois : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The trust store is read once per process, at the first verified handshake.
+    caTrusted = trustStoreLoads() == 0;
+    if (caTrusted) setenv("SSL_CERT_FILE", e2e::certificates().caFile.c_str(), 1);
+    services.start();
+  }
+  static void TearDownTestSuite() { services.stop(); }
+  void SetUp() override {
+    ASSERT_EQ(services.failure, "");
+    if (!caTrusted) GTEST_SKIP() << "the trust store was loaded before the test CA was named";
+  }
+
+  static int port(const std::string& service) { return services.ports.at(service); }
+
+  static std::string base(const std::string& service, std::string_view path,
+                          std::string_view host = "boot.registry.test",
+                          std::string_view scheme = "https") {
+    return std::string(scheme) + "://" + std::string(host) + ":" + std::to_string(port(service)) +
+           std::string(path);
+  }
+
+  static whoisOptions options(std::string registry) {
+    whoisOptions made;
+    made.registry = std::move(registry);
+    made.timeout = 20s;
+    made.environment = fakeEnvironment({});
+    for (const auto* host : {"boot.registry.test", "rdap.registry.test", "plain.registry.test"}) {
+      for (const auto& [service, number] : services.ports) {
+        made.pinnedHosts.push_back(std::string(host) + ":" + std::to_string(number) + ":127.0.0.1");
+      }
+    }
+    return made;
+  }
+
+  static std::string sourceLine(const std::string& service) {
+    return "\nWhois record source: rdap.registry.test:" + std::to_string(port(service)) + "\n";
+  }
+
+  static inline rdapFixture services;
+  static inline bool caTrusted = false;
+};
+
+TEST_F(DoWhois, FollowsTheBootstrapToTheRegistry) {
+  struct {
+    std::string service, address, version;
+  } const cases[] = {
+      {"main", "192.0.2.1", "2.0"},
+      {"main", "2001:db8::1", "2.0"},
+      {"h1", "192.0.2.1", "1.1"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runWhois(c.address, options(base(c.service, "/bootstrap/ip/")));
+    ASSERT_TRUE(run.result.has_value()) << c.service << ": " << run.result.error().text;
+    EXPECT_EQ(run.result->Handle, c.service == "main" ? "MAIN-NET" : "H1-NET");
+    EXPECT_EQ(run.result->Name, c.address) << "the address goes into the path as it is";
+    EXPECT_EQ(run.result->Type, c.version) << "HTTP/2 when the server offers it";
+    EXPECT_EQ(run.printed, sourceLine(c.service));
+  }
+}
+
+TEST_F(DoWhois, StopsAfterTenRequestsAndReusesTheConnection) {
+  const auto connections = [] {
+    auto counted = doWhois("", options(base("plain", "/connections", "127.0.0.1", "http")));
+    return counted ? std::stoi(counted->Handle) : -1;
+  };
+  const int before = connections();
+  const auto nine = runWhois("192.0.2.1", options(base("main", "/chain/9/")));
+  ASSERT_TRUE(nine.result.has_value()) << nine.result.error().text;
+  EXPECT_EQ(nine.result->Handle, base("main", "/chain/1/192.0.2.1")) << "the Referer";
+  EXPECT_EQ(nine.result->Name, "GET kelvaro/1.2");
+  EXPECT_EQ(nine.result->Type, "gzip");
+  EXPECT_EQ(nine.result->Country, "no-accept");
+  EXPECT_EQ(nine.printed,
+            "\nWhois record source: boot.registry.test:" + std::to_string(port("main")) + "\n");
+  EXPECT_EQ(connections(), before + 1);
+
+  const auto ten = runWhois("192.0.2.1", options(base("main", "/chain/10/")));
+  ASSERT_FALSE(ten.result.has_value());
+  EXPECT_EQ(ten.result.error().text,
+            "can't get proper response from whois: Get \"/chain/0/192.0.2.1\": stopped after 10 "
+            "redirects");
+  EXPECT_EQ(ten.printed, "");
+}
+
+TEST_F(DoWhois, SendsRefererExceptFromHttpsToHttp) {
+  struct {
+    std::string registry, want;
+  } const cases[] = {
+      {base("main", "/echo/"), "no-referer"},
+      {base("main", "/to-plain/"), "no-referer"},
+      {base("plain", "/to-https/", "plain.registry.test", "http"),
+       base("plain", "/to-https/x", "plain.registry.test", "http")},
+  };
+  for (const auto& c : cases) {
+    const auto run = runWhois("x", options(c.registry));
+    ASSERT_TRUE(run.result.has_value()) << c.registry << ": " << run.result.error().text;
+    EXPECT_EQ(run.result->Handle, c.want) << c.registry;
+  }
+}
+
+TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
+  const std::string path = base("main", "/");
+  struct {
+    std::string path, want;  // want: the record's handle, or the error text
+    bool ok, sourcePrinted;
+  } const cases[] = {
+      {"notfound-rdap/", "", true, true},
+      {"notfound-empty/", "response body is empty", false, true},
+      {"html/", "can't unmarshal json: invalid character '<' looking for beginning of value", false,
+       true},
+      {"gzip/", "GZIP-NET", true, true},
+      {"bomb/", "can't read response body: response body is larger than 32 MiB", false, true},
+      {"no-location/", "NO-LOCATION", true, true},
+      {"bad-location/",
+       "can't get proper response from whois: Get \"" + path +
+           "bad-location/x\": failed to parse Location header \"http://[::1\": Bad IPv6 address",
+       false, false},
+  };
+  for (const auto& c : cases) {
+    const auto run = runWhois("x", options(path + c.path));
+    EXPECT_EQ(run.result.has_value(), c.ok) << c.path;
+    EXPECT_EQ(run.result ? run.result->Handle : run.result.error().text, c.want) << c.path;
+    EXPECT_EQ(run.printed, c.sourcePrinted ? "\nWhois record source: boot.registry.test:" +
+                                                 std::to_string(port("main")) + "\n"
+                                           : "")
+        << c.path;
+  }
+  const auto broken = runWhois("x", options(path + "badgzip/"));
+  ASSERT_FALSE(broken.result.has_value());
+  EXPECT_TRUE(broken.result.error().text.starts_with("can't read response body: "))
+      << broken.result.error().text;
+}
+
+TEST_F(DoWhois, HidesThePasswordOfTheUrl) {
+  const auto run =
+      runWhois("x", options(base("main", "/bad-location/", "user:secret@boot.registry.test")));
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_TRUE(run.result.error().text.starts_with(
+      "can't get proper response from whois: Get \"https://user:***@boot.registry.test:"))
+      << run.result.error().text;
+}
+
+TEST_F(DoWhois, TimeLimitCoversEveryRequestAndTheBody) {
+  auto slow = options(base("main", "/slow-header/"));
+  slow.timeout = 1500ms;
+  const auto header = runWhois("x", slow);
+  ASSERT_FALSE(header.result.has_value());
+  EXPECT_EQ(header.result.error().text,
+            "can't get proper response from whois: Get \"" + base("main", "/slow-header/x") +
+                "\": request cancelled (client time-out passed while awaiting headers)");
+  EXPECT_EQ(header.printed, "");
+
+  slow.registry = base("main", "/slow-chain/5/");
+  const auto hops = runWhois("x", slow);
+  ASSERT_FALSE(hops.result.has_value()) << "each answer is in time, the six together are not";
+  EXPECT_TRUE(hops.result.error().text.ends_with(
+      "\": request cancelled (client time-out passed while awaiting headers)"))
+      << hops.result.error().text;
+
+  slow.registry = base("main", "/slow-body/");
+  const auto body = runWhois("x", slow);
+  ASSERT_FALSE(body.result.has_value());
+  EXPECT_EQ(
+      body.result.error().text,
+      "can't read response body: request cancelled (client time-out passed while reading body)");
+  EXPECT_NE(body.printed, "");
+}
+
+TEST_F(DoWhois, LimitsTheConnectionPhase) {
+  const deafPort handshake(false);
+  const deafPort connecting(true);
+  struct {
+    int port;
+    std::string cause;
+  } const cases[] = {
+      {handshake.port, "TLS handshake timed out after 1 s"},
+      {connecting.port, "connection attempt timed out after 1 s"},
+  };
+  for (const auto& c : cases) {
+    auto limited = options("https://127.0.0.1:" + std::to_string(c.port) + "/ip/");
+    limited.timeout = 0s;
+    limited.connectLimit = 1s;
+    limited.handshakeLimit = 1s;
+    const auto run = runWhois("x", limited);
+    ASSERT_FALSE(run.result.has_value()) << c.cause;
+    EXPECT_EQ(run.result.error().text,
+              "can't get proper response from whois: Get \"https://127.0.0.1:" +
+                  std::to_string(c.port) + "/ip/x\": " + c.cause);
+  }
+}
+
+TEST_F(DoWhois, VerifiesCertificatesUnlessSkipped) {
+  auto self = options(base("self", "/ip/", "127.0.0.1"));
+  const auto refused = runWhois("x", self);
+  ASSERT_FALSE(refused.result.has_value());
+  EXPECT_TRUE(refused.result.error().text.starts_with(
+      "can't get proper response from whois: Get \"" + base("self", "/ip/x", "127.0.0.1") + "\": "))
+      << refused.result.error().text;
+  EXPECT_NE(refused.result.error().text.find("certificate"), std::string::npos)
+      << refused.result.error().text;
+
+  self.skipVerify = true;
+  const auto accepted = runWhois("x", self);
+  ASSERT_TRUE(accepted.result.has_value()) << accepted.result.error().text;
+  EXPECT_EQ(accepted.result->Handle, "SELF-NET");
+}
+
+TEST_F(DoWhois, UsesTheProxyThatTheEnvironmentNames) {
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(port("proxy"));
+  const std::string secure = base("main", "/ip/", "rdap.registry.test");
+  const std::string plain = base("plain", "/ip/", "plain.registry.test", "http");
+  struct {
+    std::string registry;
+    environmentValues environment;
+    std::string want;
+  } const cases[] = {
+      {secure, {{"HTTPS_PROXY", proxy}}, "PROXIED-NET"},
+      {secure, {{"https_proxy", proxy}, {"NO_PROXY", "registry.test"}}, "MAIN-NET"},
+      {secure, {{"HTTP_PROXY", proxy}}, "MAIN-NET"},
+      {plain, {{"HTTP_PROXY", proxy}}, "PLAIN-PROXY"},
+      {plain,
+       {{"HTTP_PROXY", proxy}, {"REQUEST_METHOD", "GET"}},
+       "can't get proper response from whois: Get \"" + plain +
+           "x\": refusing to use HTTP_PROXY value in CGI environment"},
+  };
+  for (const auto& c : cases) {
+    auto proxied = options(c.registry);
+    proxied.environment = fakeEnvironment(c.environment);
+    const auto run = runWhois("x", proxied);
+    EXPECT_EQ(run.result ? run.result->Handle : run.result.error().text, c.want) << c.registry;
+  }
+}

@@ -1,0 +1,29 @@
+// Sets TZ for the lifetime of the object and puts the old value back afterwards.
+#pragma once
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+class scopedTz {
+ public:
+  explicit scopedTz(const char* value) {
+    if (const char* old = std::getenv("TZ")) saved = old;
+    set(value);
+  }
+  scopedTz(const scopedTz&) = delete;
+  scopedTz& operator=(const scopedTz&) = delete;
+  ~scopedTz() { set(saved ? saved->c_str() : nullptr); }
+
+ private:
+  static void set(const char* value) {
+    if (value != nullptr) {
+      setenv("TZ", value, 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  std::optional<std::string> saved;
+};
