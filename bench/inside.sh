@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# The measurements of bench/run.sh, run by it inside a fresh network and mount namespace.
+# Arguments: the repository folder and the work folder that run.sh prepared (certificates, hosts,
+# resolv.conf, system-certs). Writes the raw figures to <work>/data and the table to
+# <work>/results.md.
+set -euo pipefail
+
+root=$1
+work=$2
+kelvaro=$root/build-bench/kelvaro
+fixtures=$root/tests/e2e/fixtures
+ca=$work/ca.pem
+runs=${BENCH_RUNS:-40}
+data=$work/data
+mkdir -p "$data"
+: >"$work/fixtures.log"
+
+mount --make-rprivate /
+ip link set lo up
+mount --bind "$work/hosts" /etc/hosts
+mount --bind "$work/resolv.conf" /etc/resolv.conf
+mount --bind "$work/system-certs" /etc/ssl/certs
+
+# --- fixture servers ------------------------------------------------------------------------------
+
+dns_pid=""
+doh_pid=""
+rdap_pid=""
+
+# Stops one fixture by its PID, waiting at most three seconds before killing it.
+stop_pid() {
+  local pid=$1
+  [[ -n "$pid" ]] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 60; i++)); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+stop_all() {
+  stop_pid "$rdap_pid"
+  stop_pid "$doh_pid"
+  stop_pid "$dns_pid"
+}
+trap stop_all EXIT
+
+# Starts a fixture in the background and waits at most ten seconds for its "ready" line; the PID is
+# left in $started.
+start_fixture() {
+  local out
+  out=$(mktemp "$work/fixture-XXXXXX")
+  "$@" >"$out" 2>>"$work/fixtures.log" </dev/null &
+  started=$!
+  for ((i = 0; i < 200; i++)); do
+    if grep -qx ready "$out"; then return 0; fi
+    kill -0 "$started" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "bench: fixture did not become ready: $*" >&2
+  cat "$work/fixtures.log" >&2
+  exit 1
+}
+
+answers='{
+  "web.shop.test. A": {"answer": [{"name": "web.shop.test.", "type": "A", "data": "192.0.2.10"}]},
+  "web.shop.test. HTTPS": {"answer": [{"name": "web.shop.test.", "type": "HTTPS",
+    "data": {"priority": 1, "target": ".", "params": [[1, "026832"], [5, "0040fe0d003c"]]}}]}
+}'
+
+start_rdap() {
+  start_fixture node "$fixtures/rdap_service.js" \
+    "{\"cert\": \"$work/server.pem\", \"key\": \"$work/server.key\", \"bodyBytes\": $1}"
+  rdap_pid=$started
+}
+
+start_fixture node "$fixtures/dns_server.js" "{\"answers\": $answers}"
+dns_pid=$started
+start_fixture node "$fixtures/doh_server.js" \
+  "{\"cert\": \"$work/server.pem\", \"key\": \"$work/server.key\", \"hosts\": [\"127.0.0.4\"], \"answers\": $answers}"
+doh_pid=$started
+# A record of a typical size: a network with a few entities.
+start_rdap 8000
+
+# --- the commands ---------------------------------------------------------------------------------
+
+rdap_url=https://rdap-bootstrap.arin.net/bootstrap/ip/192.0.2.10
+kelvaro_plain="$kelvaro +127.0.0.1:53 web.shop.test"
+kelvaro_doh="$kelvaro +https://dns.resolver.test/dns-query web.shop.test"
+dig_a="dig @127.0.0.1 web.shop.test A"
+dig_https="dig @127.0.0.1 web.shop.test HTTPS"
+kdig_plain="kdig @127.0.0.1 web.shop.test A"
+kdig_doh="kdig @127.0.0.4 +https-get +tls-hostname=dns.resolver.test"
+kdig_doh_file="$kdig_doh +tls-ca=$ca"
+kdig_doh_system="$kdig_doh +tls-ca"
+curl_file="curl -sL --cacert $ca --capath /nonexistent $rdap_url"
+curl_system="curl -sL $rdap_url"
+
+# Runs a command once and fails unless it exits 0 and its output holds the expected text.
+expect() {
+  local wanted=$1
+  shift
+  local output
+  if ! output=$("$@" 2>&1 </dev/null); then
+    printf 'bench: command failed: %s\n%s\n' "$*" "$output" >&2
+    exit 1
+  fi
+  if ! grep -qF -- "$wanted" <<<"$output"; then
+    printf 'bench: %s\nprinted no %q:\n%s\n' "$*" "$wanted" "$output" >&2
+    exit 1
+  fi
+}
+
+echo "== checking every command once"
+export SSL_CERT_FILE=$ca
+expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
+expect $'ECH:\ttrue' $kelvaro_plain
+expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_doh
+expect $'ECH:\ttrue' $kelvaro_doh
+expect 192.0.2.10 $dig_a
+expect ech= $dig_https
+expect 192.0.2.10 $kdig_plain
+expect 192.0.2.10 $kdig_doh_file web.shop.test A
+expect ech= $kdig_doh_file web.shop.test HTTPS
+expect NET-192-0-2-0-1 $curl_file
+unset SSL_CERT_FILE
+expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
+expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_doh
+expect 192.0.2.10 $kdig_doh_system web.shop.test A
+expect NET-192-0-2-0-1 $curl_system
+
+bench() {
+  local out=$1
+  shift
+  hyperfine -N --style basic --warmup 5 --runs "$runs" --export-json "$data/$out" "$@"
+}
+
+echo "== times with the test CA file"
+SSL_CERT_FILE=$ca bench times-cafile.json \
+  -n kelvaro-plain "$kelvaro_plain" \
+  -n kelvaro-doh "$kelvaro_doh" \
+  -n dig-a "$dig_a" \
+  -n dig-https "$dig_https" \
+  -n kdig-doh-a "$kdig_doh_file web.shop.test A" \
+  -n kdig-doh-https "$kdig_doh_file web.shop.test HTTPS" \
+  -n curl-rdap "$curl_file"
+
+echo "== times with the system trust store"
+bench times-system.json \
+  -n kelvaro-plain "$kelvaro_plain" \
+  -n kelvaro-doh "$kelvaro_doh" \
+  -n kdig-plain-a "$kdig_plain" \
+  -n kdig-doh-a "$kdig_doh_system web.shop.test A" \
+  -n curl-rdap "$curl_system"
+
+# --- instructions -----------------------------------------------------------------------------------
+
+echo "== instructions (callgrind)"
+# Runs a command under callgrind, checks its output and keeps the instruction total.
+instructions() {
+  local name=$1 wanted=$2
+  shift 2
+  local out=$data/$name.callgrind
+  SSL_CERT_FILE=$ca valgrind --tool=callgrind --log-file="$data/$name.valgrind.log" \
+    --callgrind-out-file="$out" "$@" >"$data/$name.output" 2>&1 </dev/null
+  grep -qF -- "$wanted" "$data/$name.output" || {
+    echo "bench: $name under callgrind printed no $wanted" >&2
+    cat "$data/$name.output" "$data/$name.valgrind.log" >&2
+    exit 1
+  }
+  local total
+  total=$(awk '/^(summary|totals):/ { print $2; exit }' "$out")
+  [[ -n "$total" ]] || { echo "bench: no callgrind total for $name" >&2; exit 1; }
+  echo "instructions.$name=$total" >>"$data/figures"
+}
+instructions kelvaro-plain $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
+instructions curl-rdap NET-192-0-2-0-1 $curl_file
+callgrind_annotate --inclusive=yes "$data/kelvaro-plain.callgrind" >"$data/kelvaro-plain.annotate" 2>&1
+
+# --- memory -----------------------------------------------------------------------------------------
+
+# The median of the peak resident sizes (KiB) of several runs.
+peak_memory() {
+  local name=$1
+  shift
+  local values=()
+  for ((i = 0; i < 7; i++)); do
+    /usr/bin/time -f %M -o "$data/time.out" "$@" >/dev/null 2>&1 </dev/null || {
+      echo "bench: $name failed under /usr/bin/time" >&2
+      exit 1
+    }
+    values+=("$(tail -n 1 "$data/time.out")")
+  done
+  local median
+  median=$(printf '%s\n' "${values[@]}" | sort -n | sed -n 4p)
+  echo "memory.$name=$median" >>"$data/figures"
+}
+
+echo "== peak memory"
+export SSL_CERT_FILE=$ca
+peak_memory kelvaro-plain $kelvaro_plain
+peak_memory curl-rdap $curl_file
+
+# --- growth with the body size ------------------------------------------------------------------
+
+echo "== growth with the record size"
+sizes=(102400 1048576 10485760)
+for size in "${sizes[@]}"; do
+  stop_pid "$rdap_pid"
+  rdap_pid=""
+  start_rdap "$size"
+  expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
+  body=$(curl -s --cacert "$ca" https://rdap.registry.test/ip/192.0.2.10 | wc -c)
+  echo "body.$size=$body" >>"$data/figures"
+  growth_runs=$((size > 5000000 ? 10 : 20))
+  hyperfine -N --style basic --warmup 2 --runs "$growth_runs" --export-json "$data/growth-$size.json" \
+    -n "kelvaro-$size" "$kelvaro_plain"
+  peak_memory "growth-$size" $kelvaro_plain
+done
+unset SSL_CERT_FILE
+
+node "$root/bench/summary.js" "$data" >"$work/results.md"
+cat "$work/results.md"

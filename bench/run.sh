@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Benchmarks of whole kelvaro runs against the peer tools that give the same answers, all inside a
+# private network and mount namespace with local DNS, DNS-over-HTTPS and RDAP servers.
+#
+#   bash bench/run.sh
+#
+# Installs what is missing, builds a Release kelvaro in build-bench/, measures, prints a markdown
+# table and writes it to bench/results.md. It reports figures and never judges them: it fails only
+# when something could not be measured. Set BENCH_RUNS to change the number of timed runs.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+ninja -C build-bench kelvaro >/dev/null
+
+work=$(mktemp -d /tmp/kelvaro-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# A test CA and a server certificate that it signed for every host name of the benchmark.
+(
+  cd "$work"
+  names="subjectAltName=DNS:dns.resolver.test,DNS:*.resolver.test,DNS:registry.test"
+  names+=",DNS:*.registry.test,DNS:rdap-bootstrap.arin.net,DNS:localhost,IP:127.0.0.1,IP:::1"
+  printf '%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$names" >ext.cnf
+  key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+  openssl req -x509 $key -keyout ca.key -out ca.pem -days 3650 -subj '/CN=Kelvaro Bench CA' \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
+  openssl req $key -keyout server.key -out server.csr -subj /CN=kelvaro-bench
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
+    -days 3650 -extfile ext.cnf
+) >/dev/null 2>&1
+
+# The system trust store with the test CA added: a copy of the hashed folder (whose bundle file
+# gets the CA too), mounted over /etc/ssl/certs inside the namespace only.
+cp -a /etc/ssl/certs "$work/system-certs"
+cp "$work/ca.pem" "$work/system-certs/kelvaro-bench-ca.pem"
+openssl rehash "$work/system-certs" >/dev/null 2>&1 || c_rehash "$work/system-certs" >/dev/null
+bundle="$work/system-certs/ca-certificates.crt"
+if [[ -L "$bundle" ]]; then
+  cp --remove-destination "$(readlink -f "$bundle")" "$bundle"
+fi
+cat "$work/ca.pem" >>"$bundle"
+
+cat >"$work/hosts" <<'EOF'
+127.0.0.1 localhost
+::1 localhost
+127.0.0.2 rdap-bootstrap.arin.net
+127.0.0.3 rdap.registry.test
+127.0.0.4 dns.resolver.test
+EOF
+echo "nameserver 127.0.0.1" >"$work/resolv.conf"
+
+status=0
+unshare --net --mount bash "$root/bench/inside.sh" "$root" "$work" || status=$?
+# The raw figures (hyperfine exports, callgrind profiles) stay in the build folder for a closer look.
+rm -rf build-bench/bench-data
+if [[ -d "$work/data" ]]; then cp -r "$work/data" build-bench/bench-data; fi
+if ((status != 0)); then
+  echo "bench: a measurement failed (status $status); partial figures in build-bench/bench-data" >&2
+  exit "$status"
+fi
+cp "$work/results.md" bench/results.md
+echo "Written to bench/results.md; raw figures in build-bench/bench-data"

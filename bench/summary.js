@@ -1,0 +1,133 @@
+// Reads the raw figures that bench/inside.sh left in a folder and prints them as markdown tables:
+// hyperfine exports (times-*.json, growth-*.json), a key=value file (figures) with instruction
+// counts, peak memory and body sizes, and callgrind_annotate's output for the kelvaro run.
+// Usage: node bench/summary.js DATA-FOLDER
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+
+const folder = process.argv[2];
+const read = (name) => fs.readFileSync(path.join(folder, name), 'utf8');
+
+function medians(file) {
+  const out = {};
+  for (const r of JSON.parse(read(file)).results) {
+    out[r.command] = { median: r.median * 1000, mean: r.mean * 1000, stddev: r.stddev * 1000,
+                       min: r.min * 1000, max: r.max * 1000, runs: r.times.length };
+  }
+  return out;
+}
+
+const figures = {};
+for (const line of read('figures').split('\n')) {
+  const equals = line.indexOf('=');
+  if (equals > 0) figures[line.slice(0, equals)] = Number(line.slice(equals + 1));
+}
+function figure(key) {
+  if (!(key in figures) || Number.isNaN(figures[key])) throw new Error(`missing figure ${key}`);
+  return figures[key];
+}
+function time(table, name) {
+  if (!table[name]) throw new Error(`missing time ${name}`);
+  return table[name].median;
+}
+
+const ms = (v) => `${v.toFixed(1)} ms`;
+const ratio = (v) => v.toFixed(2);
+const group = (v) => Math.round(v).toLocaleString('en-US');
+const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
+const met = (value, limit) => (value <= limit ? 'met' : 'missed');
+
+const file = medians('times-cafile.json');
+const system = medians('times-system.json');
+const lines = [];
+const out = (text = '') => lines.push(text);
+
+const plainChain = time(file, 'dig-a') + time(file, 'dig-https') + time(file, 'curl-rdap');
+const dohChain = time(file, 'kdig-doh-a') + time(file, 'kdig-doh-https') + time(file, 'curl-rdap');
+const comparisons = [
+  ['Plain DNS, test CA file: a whole run vs `dig` A + `dig` HTTPS + `curl -sL` RDAP',
+   ms(time(file, 'kelvaro-plain')), ms(plainChain), time(file, 'kelvaro-plain') / plainChain, 0.25],
+  ['DNS over HTTPS, test CA file: a whole run vs `kdig +https` A + HTTPS + `curl -sL` RDAP',
+   ms(time(file, 'kelvaro-doh')), ms(dohChain), time(file, 'kelvaro-doh') / dohChain, 0.25],
+  ['Plain DNS, system trust store: a whole run vs one `kdig` query over UDP',
+   ms(time(system, 'kelvaro-plain')), ms(time(system, 'kdig-plain-a')),
+   time(system, 'kelvaro-plain') / time(system, 'kdig-plain-a'), 1],
+  ['DNS over HTTPS, system trust store: a whole run vs one `kdig +https` query',
+   ms(time(system, 'kelvaro-doh')), ms(time(system, 'kdig-doh-a')),
+   time(system, 'kelvaro-doh') / time(system, 'kdig-doh-a'), 1],
+  ['Instructions (callgrind): a whole plain-DNS run vs `curl -sL` RDAP alone',
+   group(figure('instructions.kelvaro-plain')), group(figure('instructions.curl-rdap')),
+   figure('instructions.kelvaro-plain') / figure('instructions.curl-rdap'), 1],
+  ['Peak resident memory: a whole plain-DNS run vs `curl -sL` RDAP alone',
+   mib(figure('memory.kelvaro-plain')), mib(figure('memory.curl-rdap')),
+   figure('memory.kelvaro-plain') / figure('memory.curl-rdap'), 1],
+];
+
+out('### Kelvaro against the peer tools');
+out();
+out('| Measure | Kelvaro | Peer tools | Ratio | Goal | |');
+out('|---|---:|---:|---:|---:|---|');
+for (const [what, mine, theirs, value, limit] of comparisons) {
+  out(`| ${what} | ${mine} | ${theirs} | ${ratio(value)} | ≤ ${limit} | ${met(value, limit)} |`);
+}
+out();
+
+out('### Every timed command (milliseconds)');
+out();
+out('| Trust store | Command | Median | Mean ± σ | Min | Max | Runs |');
+out('|---|---|---:|---:|---:|---:|---:|');
+for (const [store, table] of [['test CA file', file], ['system', system]]) {
+  for (const [name, t] of Object.entries(table)) {
+    out(`| ${store} | ${name} | ${t.median.toFixed(1)} | ${t.mean.toFixed(1)} ± ${t.stddev.toFixed(1)} | ` +
+        `${t.min.toFixed(1)} | ${t.max.toFixed(1)} | ${t.runs} |`);
+  }
+}
+out();
+
+const sizes = Object.keys(figures).filter((k) => k.startsWith('body.')).map((k) => k.slice(5))
+  .sort((a, b) => Number(a) - Number(b));
+if (sizes.length > 0) {
+  out('### Growth with the RDAP record size (plain DNS, test CA file)');
+  out();
+  out('| Record body | Median time | Time added per MiB over the smallest | Peak memory | ' +
+      'Peak over the smallest | That over the body |');
+  out('|---:|---:|---:|---:|---:|---:|');
+  const base = sizes[0];
+  const baseTime = time(medians(`growth-${base}.json`), `kelvaro-${base}`);
+  const baseBody = figure(`body.${base}`);
+  const basePeak = figure(`memory.growth-${base}`);
+  for (const size of sizes) {
+    const body = figure(`body.${size}`);
+    const t = time(medians(`growth-${size}.json`), `kelvaro-${size}`);
+    const peak = figure(`memory.growth-${size}`);
+    const extraBody = (body - baseBody) / 1048576;
+    const perMib = size === base ? '' : `${((t - baseTime) / extraBody).toFixed(1)} ms`;
+    const over = peak - basePeak;
+    const share = size === base ? '' : ratio((over * 1024) / body);
+    out(`| ${group(body)} B | ${ms(t)} | ${perMib} | ${mib(peak)} | ` +
+        `${size === base ? '' : mib(over)} | ${share} |`);
+  }
+  out();
+  out('Goals: the time added per MiB stays about the same from row to row (linear growth), and the ' +
+      'peak over the smallest run stays under three times the body (last column < 3).');
+  out();
+}
+
+const annotate = read('kelvaro-plain.annotate').split('\n');
+const top = [];
+let inTable = false;
+for (const line of annotate) {
+  if (/^-+$/.test(line.trim()) && top.length === 0) { inTable = !inTable; continue; }
+  if (!inTable && /^\s*[\d,]+ \(/.test(line)) {
+    top.push(line.replace(/ \[[^\]]*\/([^/\]]+)\]$/, ' [$1]').replace(/\?\?\?:/, ''));
+  }
+  if (top.length >= 30) break;
+}
+out('### Where a whole plain-DNS run spends its instructions (callgrind, inclusive, top 30)');
+out();
+out('```');
+for (const line of top) out(line);
+out('```');
+
+process.stdout.write(lines.join('\n') + '\n');
