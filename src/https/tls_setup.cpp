@@ -1,5 +1,6 @@
 #include "https/tls_setup.h"
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -64,7 +65,12 @@ Error curlError(std::string_view what, CURLcode code) {
 }  // namespace
 
 Result<curlEasy> newEasyHandle() {
-  static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static const CURLcode initialised = [] {
+    // The process ends right after its run: OpenSSL's clean-up at exit would only free memory
+    // that the exit frees anyway, so it is not registered.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    return curl_global_init(CURL_GLOBAL_DEFAULT);
+  }();
   if (initialised != CURLE_OK) return std::unexpected(curlError("initialising libcurl", initialised));
   curlEasy easy(curl_easy_init());
   if (!easy) return fail("creating an HTTP handle: out of memory");
