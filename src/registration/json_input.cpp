@@ -73,8 +73,7 @@ void jsonInput::repairEscape() {
   }
 }
 
-bool jsonInput::fill() {
-  if (outPos < outLen) return true;
+bool jsonInput::fillCharacter() {
   outLen = outPos = 0;
   if (!started) {
     started = true;
@@ -122,25 +121,11 @@ bool jsonInput::fill() {
   return true;
 }
 
-void jsonInput::deliver() {
-  const char byte = out[outPos];
-  if (originalLen == 0) {
-    last[0] = byte;
-    lastLen = 1;
-  } else if (outPos == 0) {
-    std::copy(original, original + originalLen, last);
-    lastLen = originalLen;
-  }
-  std::copy(recent + 1, recent + 5, recent);
-  recent[4] = byte;
-  ++outPos;
-  ++count;
-}
-
 std::string jsonInput::lastCharacter() const { return {last, lastLen}; }
 
 std::string jsonInput::bytesBefore() const {
   const std::size_t kept = std::min<std::size_t>(count, 5);
-  if (kept <= 1) return {};
-  return std::string(recent + 5 - kept, kept - 1);
+  std::string before;
+  for (std::size_t i = count - kept; i + 1 < count; ++i) before += recent[i % recentSize];
+  return before;
 }

@@ -4,6 +4,7 @@
 // strings every \u escape of a lone surrogate replaced by \ufffd. Nothing is copied whole.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -58,9 +59,46 @@ struct jsonInput {
   [[nodiscard]] int peek(std::size_t ahead) const;
   void skip(std::size_t n);
   void emit(std::string_view bytes, std::string_view original);
-  [[nodiscard]] bool fill();
+  [[nodiscard]] bool fillCharacter();
   void repairEscape();
-  void deliver();
+
+  // Most bytes are ASCII that changes no string state; a run of them is passed on here at once.
+  [[nodiscard]] bool fill() {
+    if (outPos < outLen) return true;
+    if (started && where != place::escape && piece < source.size()) {
+      const std::string_view bytes = source[piece];
+      std::uint8_t taken = 0;
+      while (taken < sizeof out && offset < bytes.size() && isPlain(bytes[offset])) {
+        out[taken++] = bytes[offset++];
+      }
+      if (taken > 0) {
+        outLen = taken;
+        outPos = 0;
+        originalLen = 0;
+        if (offset == bytes.size()) skip(0);
+        return true;
+      }
+    }
+    return fillCharacter();
+  }
+
+  static bool isPlain(char byte) {
+    return static_cast<unsigned char>(byte) < 0x80 && byte != '"' && byte != '\\';
+  }
+
+  void deliver() {
+    const char byte = out[outPos];
+    if (originalLen == 0) {
+      last[0] = byte;
+      lastLen = 1;
+    } else if (outPos == 0) {
+      std::copy(original, original + originalLen, last);
+      lastLen = originalLen;
+    }
+    recent[count % recentSize] = byte;
+    ++outPos;
+    ++count;
+  }
 
   std::span<const std::string_view> source;
   std::size_t piece = 0;
@@ -75,7 +113,8 @@ struct jsonInput {
   std::uint8_t originalLen = 0;  // 0: each emitted byte stands for itself
 
   std::size_t count = 0;
-  char recent[5] = {};
+  static constexpr std::size_t recentSize = 8;  // the last bytes taken, by count modulo the size
+  char recent[recentSize] = {};
   char last[4] = {};
   std::uint8_t lastLen = 0;
 };

@@ -94,6 +94,39 @@ TEST(DecodeWhois, ReadsABodyInPieces) {
   ASSERT_EQ(record->Events.size(), 1U);
 }
 
+// Long runs of plain ASCII are read in blocks: any cut into pieces, and a fault inside or right
+// after such a run, reads as for the whole body.
+TEST(DecodeWhois, PieceSizesDoNotChangeTheResult) {
+  const std::string longName = "name-" + std::string(40, 'x') + "-end";
+  const std::string bodies[] = {
+      R"({"handle":")" + longName + R"(","name":"é\u00e9\n)" + longName + R"(","country":"ZZ"})",
+      R"({"handle":")" + longName + R"(","country":"ZZ","type":tru})",
+      R"({"handle":")" + longName + R"(","country":"ZZ"}                     x)",
+      R"({"name":)" + std::string(30, ' ') + R"(nul})",
+      "{\"handle\":\"" + longName + "\xff\"}",
+  };
+  for (const auto& body : bodies) {
+    const auto whole = decodeWhois(body);
+    const std::string want = whole ? describe(*whole) : "error: " + whole.error().text;
+    for (const std::size_t size : {1, 2, 7, 16, 17, 33}) {
+      std::vector<std::string_view> pieces;
+      for (std::size_t at = 0; at < body.size(); at += size) {
+        pieces.push_back(std::string_view(body).substr(at, size));
+        if (size == 7) pieces.emplace_back();  // empty pieces are passed over
+      }
+      const auto record = decodeWhois(pieces);
+      EXPECT_EQ(record ? describe(*record) : "error: " + record.error().text, want)
+          << body << " in pieces of " << size;
+    }
+  }
+  EXPECT_EQ(describe(*decodeWhois(bodies[0])),
+            "handle=" + longName + " country=ZZ name=éé\n" + longName + " type=\n");
+  EXPECT_EQ(decodeWhois(bodies[1]).error().text,
+            "invalid character '}' in literal true (expecting 'e')");
+  EXPECT_EQ(decodeWhois(bodies[3]).error().text,
+            "invalid character '}' in literal null (expecting 'l')");
+}
+
 TEST(DecodeWhois, RefusesBodiesThatDoNotFitTheRecord) {
   struct {
     std::string body, want;
