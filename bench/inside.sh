@@ -10,7 +10,7 @@ work=$2
 kelvaro=$root/build-bench/kelvaro
 fixtures=$root/tests/e2e/fixtures
 ca=$work/ca.pem
-runs=${BENCH_RUNS:-40}
+runs=${BENCH_RUNS:-60}
 data=$work/data
 mkdir -p "$data"
 : >"$work/fixtures.log"
@@ -130,14 +130,21 @@ expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_doh
 expect 192.0.2.10 $kdig_doh_system web.shop.test A
 expect NET-192-0-2-0-1 $curl_system
 
+# Times the commands in rounds, each round running every command in turn, so that a change in the
+# machine's load while the benchmark runs touches every command alike. One export per round.
+rounds=4
 bench() {
-  local out=$1
+  local name=$1
   shift
-  hyperfine -N --style basic --warmup 5 --runs "$runs" --export-json "$data/$out" "$@"
+  for ((round = 1; round <= rounds; round++)); do
+    echo "-- round $round of $rounds"
+    hyperfine -N --style none --warmup 2 --runs $(((runs + rounds - 1) / rounds)) \
+      --export-json "$data/$name-$round.json" "$@"
+  done
 }
 
 echo "== times with the test CA file"
-SSL_CERT_FILE=$ca bench times-cafile.json \
+SSL_CERT_FILE=$ca bench times-cafile \
   -n kelvaro-plain "$kelvaro_plain" \
   -n kelvaro-doh "$kelvaro_doh" \
   -n dig-a "$dig_a" \
@@ -147,7 +154,7 @@ SSL_CERT_FILE=$ca bench times-cafile.json \
   -n curl-rdap "$curl_file"
 
 echo "== times with the system trust store"
-bench times-system.json \
+bench times-system \
   -n kelvaro-plain "$kelvaro_plain" \
   -n kelvaro-doh "$kelvaro_doh" \
   -n kdig-plain-a "$kdig_plain" \
@@ -214,7 +221,7 @@ for size in "${sizes[@]}"; do
   body=$(curl -s --cacert "$ca" https://rdap.registry.test/ip/192.0.2.10 | wc -c)
   echo "body.$size=$body" >>"$data/figures"
   growth_runs=$((size > 5000000 ? 10 : 20))
-  hyperfine -N --style basic --warmup 2 --runs "$growth_runs" --export-json "$data/growth-$size.json" \
+  hyperfine -N --style none --warmup 2 --runs "$growth_runs" --export-json "$data/growth-$size-1.json" \
     -n "kelvaro-$size" "$kelvaro_plain"
   peak_memory "growth-$size" $kelvaro_plain
 done

@@ -6,7 +6,8 @@
 #
 # Installs what is missing, builds a Release kelvaro in build-bench/, measures, prints a markdown
 # table and writes it to bench/results.md. It reports figures and never judges them: it fails only
-# when something could not be measured. Set BENCH_RUNS to change the number of timed runs.
+# when something could not be measured. BENCH_RUNS sets the number of timed runs of each command
+# (default 60).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."

@@ -9,11 +9,28 @@ const path = require('node:path');
 const folder = process.argv[2];
 const read = (name) => fs.readFileSync(path.join(folder, name), 'utf8');
 
-function medians(file) {
+// The figures of every command over all rounds of one measurement (files NAME-1.json, NAME-2.json
+// ...), in milliseconds.
+function medians(name) {
+  const runs = {};
+  const files = fs.readdirSync(folder).filter((f) => new RegExp(`^${name}-\\d+\\.json$`).test(f));
+  if (files.length === 0) throw new Error(`no measurement ${name}`);
+  for (const file of files) {
+    for (const r of JSON.parse(read(file)).results) {
+      const entry = (runs[r.command] ||= { times: [], cpu: 0 });
+      entry.times.push(...r.times);
+      entry.cpu += (r.user + r.system) * r.times.length;
+    }
+  }
   const out = {};
-  for (const r of JSON.parse(read(file)).results) {
-    out[r.command] = { median: r.median * 1000, mean: r.mean * 1000, stddev: r.stddev * 1000,
-                       min: r.min * 1000, max: r.max * 1000, runs: r.times.length };
+  for (const [command, { times, cpu }] of Object.entries(runs)) {
+    const sorted = times.map((t) => t * 1000).sort((a, b) => a - b);
+    const middle = sorted.length / 2;
+    const median = sorted.length % 2 ? sorted[Math.floor(middle)] : (sorted[middle - 1] + sorted[middle]) / 2;
+    const mean = sorted.reduce((a, b) => a + b, 0) / sorted.length;
+    const stddev = Math.sqrt(sorted.reduce((a, b) => a + (b - mean) ** 2, 0) / Math.max(1, sorted.length - 1));
+    out[command] = { median, mean, stddev, min: sorted[0], max: sorted[sorted.length - 1],
+                     cpu: (cpu * 1000) / times.length, runs: times.length };
   }
   return out;
 }
@@ -38,8 +55,8 @@ const group = (v) => Math.round(v).toLocaleString('en-US');
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const met = (value, limit) => (value <= limit ? 'met' : 'missed');
 
-const file = medians('times-cafile.json');
-const system = medians('times-system.json');
+const file = medians('times-cafile');
+const system = medians('times-system');
 const lines = [];
 const out = (text = '') => lines.push(text);
 
@@ -71,16 +88,20 @@ out('|---|---:|---:|---:|---:|---|');
 for (const [what, mine, theirs, value, limit] of comparisons) {
   out(`| ${what} | ${mine} | ${theirs} | ${ratio(value)} | ≤ ${limit} | ${met(value, limit)} |`);
 }
+// For scale: the one RDAP request that every run makes, as curl alone makes it.
+out(`| For scale: a whole plain-DNS run vs \`curl -sL\` RDAP alone, test CA file | ` +
+    `${ms(time(file, 'kelvaro-plain'))} | ${ms(time(file, 'curl-rdap'))} | ` +
+    `${ratio(time(file, 'kelvaro-plain') / time(file, 'curl-rdap'))} | | |`);
 out();
 
 out('### Every timed command (milliseconds)');
 out();
-out('| Trust store | Command | Median | Mean ± σ | Min | Max | Runs |');
-out('|---|---|---:|---:|---:|---:|---:|');
+out('| Trust store | Command | Median | Mean ± σ | Min | Max | CPU (user + system) | Runs |');
+out('|---|---|---:|---:|---:|---:|---:|---:|');
 for (const [store, table] of [['test CA file', file], ['system', system]]) {
   for (const [name, t] of Object.entries(table)) {
     out(`| ${store} | ${name} | ${t.median.toFixed(1)} | ${t.mean.toFixed(1)} ± ${t.stddev.toFixed(1)} | ` +
-        `${t.min.toFixed(1)} | ${t.max.toFixed(1)} | ${t.runs} |`);
+        `${t.min.toFixed(1)} | ${t.max.toFixed(1)} | ${t.cpu.toFixed(1)} | ${t.runs} |`);
   }
 }
 out();
@@ -94,12 +115,12 @@ if (sizes.length > 0) {
       'Peak over the smallest | That over the body |');
   out('|---:|---:|---:|---:|---:|---:|');
   const base = sizes[0];
-  const baseTime = time(medians(`growth-${base}.json`), `kelvaro-${base}`);
+  const baseTime = time(medians(`growth-${base}`), `kelvaro-${base}`);
   const baseBody = figure(`body.${base}`);
   const basePeak = figure(`memory.growth-${base}`);
   for (const size of sizes) {
     const body = figure(`body.${size}`);
-    const t = time(medians(`growth-${size}.json`), `kelvaro-${size}`);
+    const t = time(medians(`growth-${size}`), `kelvaro-${size}`);
     const peak = figure(`memory.growth-${size}`);
     const extraBody = (body - baseBody) / 1048576;
     const perMib = size === base ? '' : `${((t - baseTime) / extraBody).toFixed(1)} ms`;
