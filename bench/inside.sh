@@ -45,6 +45,7 @@ stop_all() {
   stop_pid "$dns_pid"
 }
 trap stop_all EXIT
+trap 'exit 1' TERM INT
 
 # Starts a fixture in the background and waits at most ten seconds for its "ready" line; the PID is
 # left in $started.
@@ -94,8 +95,8 @@ kdig_plain="kdig @127.0.0.1 web.shop.test A"
 kdig_doh="kdig @127.0.0.4 +https-get +tls-hostname=dns.resolver.test"
 kdig_doh_file="$kdig_doh +tls-ca=$ca"
 kdig_doh_system="$kdig_doh +tls-ca"
-curl_file="curl -sL --cacert $ca --capath /nonexistent $rdap_url"
-curl_system="curl -sL $rdap_url"
+curl_file="curl -sL -m 30 --cacert $ca --capath /nonexistent $rdap_url"
+curl_system="curl -sL -m 30 $rdap_url"
 
 # Runs a command once and fails unless it exits 0 and its output holds the expected text.
 expect() {
@@ -218,7 +219,7 @@ for size in "${sizes[@]}"; do
   rdap_pid=""
   start_rdap "$size"
   expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
-  body=$(curl -s --cacert "$ca" https://rdap.registry.test/ip/192.0.2.10 | wc -c)
+  body=$(curl -s -m 30 --cacert "$ca" https://rdap.registry.test/ip/192.0.2.10 | wc -c)
   echo "body.$size=$body" >>"$data/figures"
   growth_runs=$((size > 5000000 ? 10 : 20))
   hyperfine -N --style none --warmup 2 --runs "$growth_runs" --export-json "$data/growth-$size-1.json" \

@@ -14,25 +14,31 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 bash scripts/install-deps.sh
+echo "== building a Release kelvaro in build-bench/"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-ninja -C build-bench kelvaro >/dev/null
+if ! ninja -C build-bench kelvaro >build-bench/build.log 2>&1; then
+  cat build-bench/build.log >&2
+  exit 1
+fi
 
 work=$(mktemp -d /tmp/kelvaro-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 # A test CA and a server certificate that it signed for every host name of the benchmark.
-(
-  cd "$work"
-  names="subjectAltName=DNS:dns.resolver.test,DNS:*.resolver.test,DNS:registry.test"
-  names+=",DNS:*.registry.test,DNS:rdap-bootstrap.arin.net,DNS:localhost,IP:127.0.0.1,IP:::1"
-  printf '%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$names" >ext.cnf
-  key="-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-  openssl req -x509 $key -keyout ca.key -out ca.pem -days 3650 -subj '/CN=Kelvaro Bench CA' \
-    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign
-  openssl req $key -keyout server.key -out server.csr -subj /CN=kelvaro-bench
+echo "== certificates"
+names="subjectAltName=DNS:dns.resolver.test,DNS:*.resolver.test,DNS:registry.test"
+names+=",DNS:*.registry.test,DNS:rdap-bootstrap.arin.net,DNS:localhost,IP:127.0.0.1,IP:::1"
+printf '%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$names" >"$work/ext.cnf"
+key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+if ! (cd "$work" &&
+  openssl req -x509 "${key[@]}" -keyout ca.key -out ca.pem -days 3650 -subj '/CN=Kelvaro Bench CA' \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign &&
+  openssl req "${key[@]}" -keyout server.key -out server.csr -subj /CN=kelvaro-bench &&
   openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
-    -days 3650 -extfile ext.cnf
-) >/dev/null 2>&1
+    -days 3650 -extfile ext.cnf) >"$work/openssl.log" 2>&1; then
+  cat "$work/openssl.log" >&2
+  exit 1
+fi
 
 # The system trust store with the test CA added: a copy of the hashed folder (whose bundle file
 # gets the CA too), mounted over /etc/ssl/certs inside the namespace only.
@@ -55,7 +61,9 @@ EOF
 echo "nameserver 127.0.0.1" >"$work/resolv.conf"
 
 status=0
-unshare --net --mount bash "$root/bench/inside.sh" "$root" "$work" || status=$?
+# Every command inside has a time limit of its own; this bounds the whole in any case.
+timeout --kill-after=10 1800 unshare --net --mount bash "$root/bench/inside.sh" "$root" "$work" ||
+  status=$?
 # The raw figures (hyperfine exports, callgrind profiles) stay in the build folder for a closer look.
 rm -rf build-bench/bench-data
 if [[ -d "$work/data" ]]; then cp -r "$work/data" build-bench/bench-data; fi
