@@ -25,7 +25,7 @@ mount --bind "$work/system-certs" /etc/ssl/certs
 
 dns_pid=""
 doh_pid=""
-rdap_pid=""
+rdap_pids=()
 
 # Stops one fixture by its PID, waiting at most three seconds before killing it.
 stop_pid() {
@@ -40,21 +40,21 @@ stop_pid() {
 }
 
 stop_all() {
-  stop_pid "$rdap_pid"
+  for pid in "${rdap_pids[@]}"; do stop_pid "$pid"; done
   stop_pid "$doh_pid"
   stop_pid "$dns_pid"
 }
 trap stop_all EXIT
 trap 'exit 1' TERM INT
 
-# Starts a fixture in the background and waits at most ten seconds for its "ready" line; the PID is
-# left in $started.
+# Starts a fixture in the background and waits at most thirty seconds for its "ready" line; the PID
+# is left in $started.
 start_fixture() {
   local out
   out=$(mktemp "$work/fixture-XXXXXX")
   "$@" >"$out" 2>>"$work/fixtures.log" </dev/null &
   started=$!
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < 600; i++)); do
     if grep -qx ready "$out"; then return 0; fi
     kill -0 "$started" 2>/dev/null || break
     sleep 0.05
@@ -70,10 +70,13 @@ answers='{
     "data": {"priority": 1, "target": ".", "params": [[1, "026832"], [5, "0040fe0d003c"]]}}]}
 }'
 
+# An RDAP bootstrap service and registry with a generated record of about $1 bytes, on the
+# bootstrap address $2 and the registry address $3, for the registry host name $4.
 start_rdap() {
-  start_fixture node "$fixtures/rdap_service.js" \
-    "{\"cert\": \"$work/server.pem\", \"key\": \"$work/server.key\", \"bodyBytes\": $1}"
-  rdap_pid=$started
+  start_fixture node "$fixtures/rdap_service.js" "{\"cert\": \"$work/server.pem\", \
+\"key\": \"$work/server.key\", \"bodyBytes\": $1, \"bootstrap\": \"$2\", \"registry\": \"$3\", \
+\"registryHost\": \"$4\"}"
+  rdap_pids+=("$started")
 }
 
 start_fixture node "$fixtures/dns_server.js" "{\"answers\": $answers}"
@@ -82,7 +85,7 @@ start_fixture node "$fixtures/doh_server.js" \
   "{\"cert\": \"$work/server.pem\", \"key\": \"$work/server.key\", \"hosts\": [\"127.0.0.4\"], \"answers\": $answers}"
 doh_pid=$started
 # A record of a typical size: a network with a few entities.
-start_rdap 8000
+start_rdap 8000 127.0.0.2 127.0.0.3 rdap.registry.test
 
 # --- the commands ---------------------------------------------------------------------------------
 
@@ -213,17 +216,39 @@ peak_memory curl-rdap $curl_file
 # --- growth with the body size ------------------------------------------------------------------
 
 echo "== growth with the record size"
+# One RDAP service for each size, all running at once; /etc/hosts is switched to lead the bootstrap
+# host to one of them, so that the sizes can be timed in turn, round after round.
 sizes=(102400 1048576 10485760)
+for ((n = 0; n < ${#sizes[@]}; n++)); do
+  size=${sizes[n]}
+  start_rdap "$size" "127.0.1.$((n + 1))" "127.0.2.$((n + 1))" "rdap$n.registry.test"
+  { grep -v rdap "$work/hosts"; echo "127.0.1.$((n + 1)) rdap-bootstrap.arin.net"
+    echo "127.0.2.$((n + 1)) rdap$n.registry.test"; } >"$work/hosts-$size"
+done
+lead_to() {
+  umount /etc/hosts
+  mount --bind "$work/hosts-$1" /etc/hosts
+}
 for size in "${sizes[@]}"; do
-  stop_pid "$rdap_pid"
-  rdap_pid=""
-  start_rdap "$size"
+  lead_to "$size"
   expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
-  body=$(curl -s -m 30 --cacert "$ca" https://rdap.registry.test/ip/192.0.2.10 | wc -c)
+  body=$(curl -s -m 30 --cacert "$ca" "https://rdap-bootstrap.arin.net/bootstrap/ip/192.0.2.10" -L | wc -c)
+  if ((body < size)); then
+    echo "bench: the record for $size bytes has only $body bytes" >&2
+    exit 1
+  fi
   echo "body.$size=$body" >>"$data/figures"
-  growth_runs=$((size > 5000000 ? 10 : 20))
-  hyperfine -N --style none --warmup 2 --runs "$growth_runs" --export-json "$data/growth-$size-1.json" \
-    -n "kelvaro-$size" "$kelvaro_plain"
+done
+for ((round = 1; round <= rounds; round++)); do
+  echo "-- round $round of $rounds"
+  for size in "${sizes[@]}"; do
+    lead_to "$size"
+    hyperfine -N --style none --warmup 1 --runs 5 --export-json "$data/growth-$size-$round.json" \
+      -n "kelvaro-$size" "$kelvaro_plain"
+  done
+done
+for size in "${sizes[@]}"; do
+  lead_to "$size"
   peak_memory "growth-$size" $kelvaro_plain
 done
 unset SSL_CERT_FILE
