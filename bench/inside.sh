@@ -174,7 +174,7 @@ instructions() {
   shift 2
   local out=$data/$name.callgrind
   SSL_CERT_FILE=$ca valgrind --tool=callgrind --log-file="$data/$name.valgrind.log" \
-    --callgrind-out-file="$out" "$@" >"$data/$name.output" 2>&1 </dev/null
+    --callgrind-out-file="$out" "$@" >"$data/$name.output" 2>&1 </dev/null || true
   grep -qF -- "$wanted" "$data/$name.output" || {
     echo "bench: $name under callgrind printed no $wanted" >&2
     cat "$data/$name.output" "$data/$name.valgrind.log" >&2
