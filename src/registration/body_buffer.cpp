@@ -19,3 +19,7 @@ void bodyBuffer::append(std::string_view bytes) {
 }
 
 std::vector<std::string_view> bodyBuffer::pieces() const { return {blocks.begin(), blocks.end()}; }
+
+void bodyBuffer::release(std::size_t piece) {
+  if (piece < blocks.size()) std::string().swap(blocks[piece]);
+}

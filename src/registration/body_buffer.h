@@ -9,8 +9,10 @@
 struct bodyBuffer {
   void append(std::string_view bytes);
   [[nodiscard]] std::size_t size() const { return total; }
-  // The bytes in order; valid until the next append.
+  // The bytes in order; valid until the next append, each until its block is released.
   [[nodiscard]] std::vector<std::string_view> pieces() const;
+  // Frees the memory of the block that holds the piece of that index; size() stays the same.
+  void release(std::size_t piece);
 
  private:
   std::vector<std::string> blocks;

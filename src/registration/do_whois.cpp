@@ -43,7 +43,7 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
                 fetched.error());
   }
   if (body.size() == 0) return fail("response body is empty");
-  auto record = decodeWhois(body.pieces());
+  auto record = decodeWhois(body);
   if (!record) return fail("can't unmarshal json", record.error());
   return record;
 }

@@ -33,6 +33,7 @@ void jsonInput::skip(std::size_t n) {
   offset += n;
   while (piece < source.size() && offset >= source[piece].size()) {
     offset -= source[piece].size();
+    if (onPassed) onPassed(piece);
     ++piece;
   }
 }

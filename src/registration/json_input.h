@@ -1,20 +1,26 @@
 // The byte stream that the JSON reader sees for a response body held in pieces: a blank in front
 // (so that a body that begins with the bytes of U+FEFF is read as a character, not skipped as a
 // byte order mark), every byte that starts no valid UTF-8 sequence replaced by U+FFFD, and inside
-// strings every \u escape of a lone surrogate replaced by \ufffd. Nothing is copied whole.
+// strings every \u escape of a lone surrogate replaced by \ufffd. Nothing is copied whole, and a
+// piece that the reader has moved past is never read again.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct jsonInput {
-  // The pieces must outlive the input.
-  explicit jsonInput(std::span<const std::string_view> pieces) : source(pieces) {}
+  // The pieces must outlive the input. passed, when set, is called with the index of each piece
+  // as the reader moves past it, once, in order; the piece's bytes may be released then.
+  explicit jsonInput(std::span<const std::string_view> pieces,
+                     std::function<void(std::size_t)> passed = {})
+      : source(pieces), onPassed(std::move(passed)) {}
 
   // A single-pass iterator over the repaired bytes; every copy reads the same input.
   struct iterator {
@@ -101,6 +107,7 @@ struct jsonInput {
   }
 
   std::span<const std::string_view> source;
+  std::function<void(std::size_t)> onPassed;
   std::size_t piece = 0;
   std::size_t offset = 0;
   bool started = false;

@@ -2,7 +2,6 @@
 // element, a kept generic value, or nowhere.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +17,7 @@ struct slot {
   std::string* text = nullptr;
   std::vector<whoisEvents>* events = nullptr;
   std::vector<whoisEntities>* entities = nullptr;
-  std::vector<nlohmann::json>* values = nullptr;
+  std::vector<keptValue>* values = nullptr;
   std::string_view field;
   std::string_view wantType;
 };

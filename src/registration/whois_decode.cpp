@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "registration/json_errors.h"
@@ -37,10 +38,10 @@ struct frame {
   whoisEntities* entity = nullptr;
   std::vector<whoisEvents>* events = nullptr;
   std::vector<whoisEntities>* entities = nullptr;
-  std::vector<json>* values = nullptr;
-  json* generic = nullptr;
-  std::string key;  // object inside a kept value: the member being read
-  slot next;        // record, event or entity: where the member being read goes
+  std::vector<keptValue>* values = nullptr;
+  std::string* text = nullptr;  // list or object inside a kept value: the text it is written to
+  bool first = true;            // list or object inside a kept value: nothing written in it yet
+  slot next;                    // record, event or entity: where the member being read goes
 };
 
 frame makeFrame(frameKind kind) {
@@ -94,24 +95,17 @@ struct whoisReader {
     mismatch = std::move(text);
   }
 
-  // Puts a kept value into the open list or object and returns where it now lives.
-  json* place(json value) {
+  // The text that a kept value is written to: a new element of the open value list, or the text
+  // of the open list or object that it is part of (a member's name is written already).
+  std::string& keptText() {
     frame& top = frames.back();
-    if (top.kind == frameKind::valueList) {
-      top.values->push_back(std::move(value));
-      return &top.values->back();
-    }
-    if (top.kind == frameKind::array) {
-      top.generic->push_back(std::move(value));
-      return &top.generic->back();
-    }
-    json& member = (*top.generic)[top.key];
-    member = std::move(value);
-    return &member;
+    if (top.kind == frameKind::valueList) return top.values->emplace_back().Text;
+    if (top.kind == frameKind::array && !std::exchange(top.first, false)) top.text->push_back(',');
+    return *top.text;
   }
 
-  template <typename Make>
-  bool scalar(std::string_view found, std::string* text, Make make) {
+  template <typename Write>
+  bool scalar(std::string_view found, std::string* text, Write write) {
     const slot into = target();
     const bool isNull = found == "null";
     switch (into.kind) {
@@ -135,7 +129,7 @@ struct whoisReader {
         }
         break;
       case slotKind::generic:
-        place(make());
+        write(keptText());
         break;
       default:
         if (!isNull) wrongKind(found, into);
@@ -155,22 +149,20 @@ struct whoisReader {
 
   // JSON reader events.
   bool null() {
-    return scalar("null", nullptr, [] { return json(nullptr); });
+    return scalar("null", nullptr, [](std::string& out) { out += "null"; });
   }
   bool boolean(bool value) {
-    return scalar("bool", nullptr, [value] { return json(value); });
+    return scalar("bool", nullptr, [value](std::string& out) { out += value ? "true" : "false"; });
   }
-  bool number_integer(std::int64_t value) {
-    return scalar("number", nullptr, [value] { return json(static_cast<double>(value)); });
-  }
-  bool number_unsigned(std::uint64_t value) {
-    return scalar("number", nullptr, [value] { return json(static_cast<double>(value)); });
-  }
-  bool number_float(double value, const std::string&) {
-    return scalar("number", nullptr, [value] { return json(value); });
+  bool number_integer(std::int64_t value) { return number(static_cast<double>(value)); }
+  bool number_unsigned(std::uint64_t value) { return number(static_cast<double>(value)); }
+  bool number_float(double value, const std::string&) { return number(value); }
+  bool number(double value) {
+    return scalar("number", nullptr, [value](std::string& out) { appendJsonNumber(out, value); });
   }
   bool string(std::string& value) {
-    return scalar("string", &value, [&value] { return json(std::move(value)); });
+    return scalar("string", &value,
+                  [&value](std::string& out) { appendJsonText(out, std::move(value)); });
   }
   bool binary(json::binary_t&) { return true; }
 
@@ -192,7 +184,8 @@ struct whoisReader {
         break;
       case slotKind::generic:
         opened = makeFrame(frameKind::object);
-        opened.generic = place(json::object());
+        opened.text = &keptText();
+        opened.text->push_back('{');
         break;
       case slotKind::skip:
         break;
@@ -224,7 +217,8 @@ struct whoisReader {
         break;
       case slotKind::generic:
         opened = makeFrame(frameKind::array);
-        opened.generic = place(json::array());
+        opened.text = &keptText();
+        opened.text->push_back('[');
         break;
       case slotKind::skip:
         break;
@@ -248,7 +242,9 @@ struct whoisReader {
         top.next = entitySlot(*top.entity, name);
         break;
       case frameKind::object:
-        top.key = std::move(name);
+        if (!std::exchange(top.first, false)) top.text->push_back(',');
+        appendJsonText(*top.text, std::move(name));
+        top.text->push_back(':');
         break;
       default:
         break;
@@ -256,12 +252,17 @@ struct whoisReader {
     return true;
   }
 
-  bool end_object() {
+  bool end_object() { return close('}'); }
+  bool end_array() { return close(']'); }
+
+  // Closes the open object or array; a kept value that is complete gives back its spare room.
+  bool close(char closing) {
+    std::string* text = frames.back().text;
     frames.pop_back();
-    return true;
-  }
-  bool end_array() {
-    frames.pop_back();
+    if (text != nullptr) {
+      text->push_back(closing);
+      if (frames.back().kind == frameKind::valueList) text->shrink_to_fit();
+    }
     return true;
   }
 
@@ -280,10 +281,7 @@ struct whoisReader {
   }
 };
 
-}  // namespace
-
-Result<whoisRecord> decodeWhois(std::span<const std::string_view> pieces) {
-  jsonInput input(pieces);
+Result<whoisRecord> decode(jsonInput& input) {
   whoisReader reader(input);
   bool read = false;
   try {
@@ -295,6 +293,21 @@ Result<whoisRecord> decodeWhois(std::span<const std::string_view> pieces) {
   if (!read) return fail("malformed JSON");
   if (reader.mismatch) return fail(*reader.mismatch);
   return std::move(reader.record);
+}
+
+}  // namespace
+
+Result<whoisRecord> decodeWhois(std::span<const std::string_view> pieces) {
+  jsonInput input(pieces);
+  return decode(input);
+}
+
+Result<whoisRecord> decodeWhois(bodyBuffer& body) {
+  const auto pieces = body.pieces();
+  jsonInput input(pieces, [&body](std::size_t piece) { body.release(piece); });
+  auto record = decode(input);
+  for (std::size_t piece = 0; piece < pieces.size(); ++piece) body.release(piece);
+  return record;
 }
 
 Result<whoisRecord> decodeWhois(std::string_view body) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "error.h"
+#include "registration/body_buffer.h"
 #include "registration/whois_record.h"
 
 // Decodes the body, given as pieces in order, as exactly one JSON value. Members match fields
@@ -14,6 +15,10 @@
 // body), else with the first value of the wrong kind for its field ("cannot unmarshal number into
 // whoisRecord.handle of type string"); the partly filled record is dropped.
 [[nodiscard]] Result<whoisRecord> decodeWhois(std::span<const std::string_view> pieces);
+
+// The same for a received body, whose blocks are released as soon as they are read, so that the
+// body and the record are never both whole in memory. The body is left empty of bytes.
+[[nodiscard]] Result<whoisRecord> decodeWhois(bodyBuffer& body);
 
 // The same for a body in one piece.
 [[nodiscard]] Result<whoisRecord> decodeWhois(std::string_view body);

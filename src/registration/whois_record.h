@@ -1,9 +1,10 @@
 // The decoded RDAP network object: the few members the registration report prints.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "registration/kept_value.h"
 
 // One life-cycle event of the network; the date is kept as the server wrote it.
 struct whoisEvents {
@@ -12,10 +13,10 @@ struct whoisEvents {
 };
 
 // One entity named for the network. Each element of the jCard keeps its JSON form: text, number
-// (as a 64-bit float), truth value, null, list or object.
+// (as a 64-bit float), truth value, null, list or object, held as compact text until it is read.
 struct whoisEntities {
   std::string Handle;
-  std::vector<nlohmann::json> VCardArray;
+  std::vector<keptValue> VCardArray;
 };
 
 // An empty text or list means that the member was absent, null or empty.

@@ -12,5 +12,5 @@
 // that came from the server are written as visible escapes. Never fails.
 [[nodiscard]] std::vector<std::string> whoisReportLines(const whoisRecord& record);
 
-// Writes the report through the report writer.
+// Writes the same messages through the report writer, each as soon as it is made.
 void printWhoisReport(const whoisRecord& record);

@@ -18,7 +18,7 @@ std::string describe(const whoisRecord& record) {
   }
   for (const auto& entity : record.Entities) {
     text += "entity " + entity.Handle;
-    for (const auto& value : entity.VCardArray) text += " " + value.dump();
+    for (const auto& value : entity.VCardArray) text += " " + value.value().dump();
     text += "\n";
   }
   return text;
@@ -69,9 +69,10 @@ TEST(DecodeWhois, KeepsTheNetworkFieldsAndSkipsTheRest) {
        "{\"handle\":\"a\xff\xc3(\",\"remarks\":[\"\xed\xa0\x80\"]}",
        "handle=a\xef\xbf\xbd\xef\xbf\xbd( country= name= type=\n"},
       {"every kind of vCard element",
-       R"({"entities":[{"vcardArray":["vcard",12.5,-3,18446744073709551615,true,null,{"k":[{}]},[]]}]})",
+       R"({"entities":[{"vcardArray":["vcard",12.5,-3,18446744073709551615,true,null,
+           {"k":[{}],"b":"\"\\\u0001é","k":[null,-0.0]},[]]}]})",
        "handle= country= name= type=\nentity  \"vcard\" 12.5 -3.0 1.8446744073709552e+19 true null "
-       "{\"k\":[{}]} []\n"},
+       "{\"b\":\"\\\"\\\\\\u0001é\",\"k\":[null,-0.0]} []\n"},
       {"deep nesting in a skipped member",
        "{\"x\":" + std::string(9000, '[') + std::string(9000, ']') + "}",
        "handle= country= name= type=\n"},
@@ -125,6 +126,46 @@ TEST(DecodeWhois, PieceSizesDoNotChangeTheResult) {
             "invalid character '}' in literal true (expecting 'e')");
   EXPECT_EQ(decodeWhois(bodies[3]).error().text,
             "invalid character '}' in literal null (expecting 'l')");
+}
+
+// A received body of several blocks, with many entities whose jCards are long and hold escapes
+// and characters of several bytes that fall across block ends, decodes as the same body whole,
+// and its blocks are released.
+TEST(DecodeWhois, ReadsALargeReceivedBody) {
+  std::string body = R"({"handle":"NET-1","entities":[)";
+  constexpr int entities = 5000;
+  for (int i = 0; i < entities; ++i) {
+    if (i > 0) body += ',';
+    body += R"({"handle":"E-)" + std::to_string(i) + R"(","roles":["registrant"],"vcardArray":)" +
+            R"(["vcard",[["version",{},"text","4.0"],["fn",{},"text","Person \u00e9 )" +
+            std::to_string(i) + R"("],["adr",{"label":")" + std::string(i % 700, 'x') +
+            R"(\n\"Zürich\" €"},"text",["","","Street 1","Town",null,12345,true]]]]})";
+  }
+  body += "]}";
+  bodyBuffer received;
+  for (std::size_t at = 0; at < body.size(); at += 1000) {
+    received.append(std::string_view(body).substr(at, 1000));
+  }
+  ASSERT_GT(received.pieces().size(), 10U);
+
+  const auto record = decodeWhois(received);
+  ASSERT_TRUE(record.has_value()) << record.error().text;
+  const auto whole = decodeWhois(body);
+  ASSERT_TRUE(whole.has_value()) << whole.error().text;
+  EXPECT_EQ(describe(*record), describe(*whole));
+  ASSERT_EQ(record->Entities.size(), static_cast<std::size_t>(entities));
+  for (const int i : {0, 1, 699, 1777, entities - 1}) {
+    const auto& entity = record->Entities[static_cast<std::size_t>(i)];
+    EXPECT_EQ(entity.Handle, "E-" + std::to_string(i));
+    ASSERT_EQ(entity.VCardArray.size(), 2U);
+    const nlohmann::json properties = entity.VCardArray[1].value();
+    ASSERT_EQ(properties.size(), 3U);
+    EXPECT_EQ(properties[1][3], "Person \u00e9 " + std::to_string(i));
+    EXPECT_EQ(properties[2][1]["label"],
+              std::string(static_cast<std::size_t>(i % 700), 'x') + "\n\"Z\u00fcrich\" \u20ac");
+    EXPECT_EQ(properties[2][3].dump(), R"(["","","Street 1","Town",null,12345.0,true])");
+  }
+  for (const auto piece : received.pieces()) EXPECT_TRUE(piece.empty());
 }
 
 TEST(DecodeWhois, RefusesBodiesThatDoNotFitTheRecord) {

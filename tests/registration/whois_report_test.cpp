@@ -80,6 +80,6 @@ TEST(VCardText, MarksValuesThatAreNoText) {
     const auto record =
         decodeWhois(R"({"entities":[{"vcardArray":[)" + std::string(c.json) + "]}]}");
     ASSERT_TRUE(record.has_value()) << c.json;
-    EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0]), c.want) << c.json;
+    EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0].value()), c.want) << c.json;
   }
 }
