@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include "https/curl_handles.h"
+#include "resolution/doh_transport.h"
 #include "resolution/host_port.h"
 #include "resolution/plain_exchange.h"
+#include "resolution/server_addresses.h"
 
 namespace {
 
@@ -92,10 +94,13 @@ Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query) {
   if (auto* plain = std::get_if<plainServer>(&client.kind)) {
     return plainExchange(*plain, query, client.options.timeout);
   }
-  const auto& doh = std::get<dohServer>(client.kind);
-  return fail(fmt::format("requesting {}: DNS over HTTPS is not available", doh.urlText));
+  const auto timeout = client.options.timeout;
+  return dohExchange(std::get<dohServer>(client.kind), client.options, query,
+                     [timeout](const dohServer& server) {
+                       return serverAddresses(server.host, server.port, timeout);
+                     });
 }
 
 void closeUpstream(upstream& client) {
-  if (auto* doh = std::get_if<dohServer>(&client.kind)) doh->transport.reset();
+  if (auto* doh = std::get_if<dohServer>(&client.kind)) closeDohTransport(*doh);
 }

@@ -233,8 +233,17 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
 }
 
 const testCertificates& certificates() {
+  // The folder goes when the test process ends.
+  struct removedAtExit {
+    fs::path dir = makeTempDir();
+    ~removedAtExit() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  };
+  static const removedAtExit folder;
   static const testCertificates made = [] {
-    const fs::path dir = makeTempDir();
+    const fs::path& dir = folder.dir;
     testCertificates files{(dir / "ca.pem").string(), (dir / "server.pem").string(),
                            (dir / "server.key").string(), (dir / "self.pem").string(),
                            (dir / "self.key").string()};
