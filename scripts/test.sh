@@ -8,13 +8,27 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-echo "== build and test"
+phase() { echo "== $1 (at ${SECONDS} s)"; }
+
+phase "build and test"
 cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON
 cmake --build build-ci
 ctest --test-dir build-ci -j2 --output-on-failure
 
-echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DKELVARO_WERROR=ON -DKELVARO_SANITIZE=ON
+phase "install"
+prefix="$(mktemp -d)"
+cmake --install build-ci --prefix "$prefix" >/dev/null
+test -x "$prefix/bin/kelvaro" && test -f "$prefix/share/man/man1/kelvaro.1"
+if command -v groff >/dev/null; then
+  warnings="$(groff -man -ww -z "$prefix/share/man/man1/kelvaro.1" 2>&1)"
+  if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
+fi
+rm -rf "$prefix"
+echo "install: the binary and kelvaro(1) are in place"
+
+phase "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+# Unoptimised, which builds faster and keeps assertions.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_WERROR=ON -DKELVARO_SANITIZE=ON
 cmake --build build-asan
 # The end-to-end tests run the sanitized binary too and inherit these settings. A sanitizer finding
 # exits with 86, which no run of the program itself gives.
@@ -22,7 +36,7 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=86:strict_string_ch
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
 ctest --test-dir build-asan -j2 --output-on-failure
 
-echo "== fuzz targets"
+phase "fuzz targets"
 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DKELVARO_WERROR=ON -DKELVARO_FUZZ=ON
 cmake --build build-fuzz
 seconds="${FUZZ_SECONDS:-25}"
@@ -36,7 +50,7 @@ for target in build-fuzz/fuzz/*_fuzz; do
   status=0
   timeout $((seconds + 60)) "$target" -max_total_time="$seconds" -close_fd_mask=2 \
     -artifact_prefix="$artifacts/$name-" "$scratch" "fuzz/corpus/$name" >"$scratch.log" 2>&1 || status=$?
-  grep -E '^(Done|stat::number_of_executed_units)' "$scratch.log" | sed "s/^/$name: /" || true
+  grep -E '^Done' "$scratch.log" | sed "s/^/$name: /" || true
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$scratch.log"
     rm -rf "$scratch" "$scratch.log"
@@ -46,3 +60,4 @@ for target in build-fuzz/fuzz/*_fuzz; do
   rm -rf "$scratch" "$scratch.log"
 done
 echo "fuzz targets: no findings"
+phase "done"
