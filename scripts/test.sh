@@ -1,9 +1,63 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs the whole test suite.
+# Installs what is missing, builds with warnings as errors and runs the whole test suite; then runs it
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer, and runs each libFuzzer target
+# briefly over its seed corpus.
+# FUZZ_SECONDS sets how long each fuzz target runs (default 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+
+phase() { echo "== $1 (at ${SECONDS} s)"; }
+
+phase "build and test"
 cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON
 cmake --build build-ci
 ctest --test-dir build-ci -j2 --output-on-failure
+
+phase "install"
+prefix="$(mktemp -d)"
+cmake --install build-ci --prefix "$prefix" >/dev/null
+test -x "$prefix/bin/kelvaro" && test -f "$prefix/share/man/man1/kelvaro.1"
+if command -v groff >/dev/null; then
+  warnings="$(groff -man -ww -z "$prefix/share/man/man1/kelvaro.1" 2>&1)"
+  if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
+fi
+rm -rf "$prefix"
+echo "install: the binary and kelvaro(1) are in place"
+
+phase "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+# Unoptimised, which builds faster and keeps assertions.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_WERROR=ON -DKELVARO_SANITIZE=ON
+cmake --build build-asan
+# The end-to-end tests run the sanitized binary too and inherit these settings. A sanitizer finding
+# exits with 86, which no run of the program itself gives.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:exitcode=86:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:exitcode=86"
+ctest --test-dir build-asan -j2 --output-on-failure
+
+phase "fuzz targets"
+CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DKELVARO_WERROR=ON -DKELVARO_FUZZ=ON
+cmake --build build-fuzz
+seconds="${FUZZ_SECONDS:-25}"
+artifacts="$PWD/build-fuzz/artifacts"
+mkdir -p "$artifacts"
+for target in build-fuzz/fuzz/*_fuzz; do
+  name="$(basename "$target" _fuzz)"
+  scratch="$(mktemp -d)"
+  # New inputs go to the scratch folder; the seed corpus is only read. The report goes to
+  # standard error, which -close_fd_mask=2 silences (libFuzzer's own output stays).
+  status=0
+  timeout $((seconds + 60)) "$target" -max_total_time="$seconds" -close_fd_mask=2 \
+    -artifact_prefix="$artifacts/$name-" "$scratch" "fuzz/corpus/$name" >"$scratch.log" 2>&1 || status=$?
+  grep -E '^Done' "$scratch.log" | sed "s/^/$name: /" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$scratch.log"
+    rm -rf "$scratch" "$scratch.log"
+    echo "fuzz target $name failed with status $status (inputs in $artifacts)"
+    exit 1
+  fi
+  rm -rf "$scratch" "$scratch.log"
+done
+echo "fuzz targets: no findings"
+phase "done"

@@ -7,30 +7,41 @@
 
 #include "command_line/arguments.h"
 #include "error.h"
-#include "report.h"
 #include "registration/do_whois.h"
 #include "registration/whois_report.h"
+#include "report.h"
 #include "resolution/dns_lookup.h"
 #include "resolution/resolver_stage.h"
+#include "resolution/upstream.h"
 #include "settings.h"
 
 namespace {
+
+// Ends the run from a stage that asked the resolver, closing the connections its clients kept.
+[[noreturn]] void lookupFailed(const Error& err) {
+  closeKeptConnections();
+  exitWith(err);
+}
 
 // Looks up the name and returns the one address that the rest of the run uses.
 std::string addressStage() {
   report::printf("URL:\t{}\n", settings::_addrToResolve);
   const auto response = dnsLookup();
-  if (!response) exitWith(wrap("can't finish DNS lookup", response.error()));
-  if (!response->Response || response->Zero) exitWith({"response from DNS doesn't contain IP"});
+  if (!response) lookupFailed(wrap("can't finish DNS lookup", response.error()));
+  if (!response->Response || response->Zero) lookupFailed({"response from DNS doesn't contain IP"});
   auto address = returnSingularIP(*response, settings::_ipv);
-  if (address.empty()) exitWith({"no IP found"});
+  if (address.empty()) lookupFailed({"no IP found"});
   report::printf("IP:\t{}\n", address);
   return address;
 }
 
+// The last stage that asks the resolver: afterwards no connection to it is kept.
 void echStage() {
   const auto advertised = dnsLookupECH();
-  if (!advertised) exitWith(wrap("can't finish DNS lookup with HTTPS RRTYPE", advertised.error()));
+  if (!advertised) {
+    lookupFailed(wrap("can't finish DNS lookup with HTTPS RRTYPE", advertised.error()));
+  }
+  closeKeptConnections();
   report::printf("ECH:\t{}\n", *advertised);
 }
 

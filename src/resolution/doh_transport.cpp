@@ -22,10 +22,15 @@ Result<std::shared_ptr<dohTransport>> initTransport(const dohServer& server,
   return std::make_shared<dohTransport>(dohTransport{std::move(*http)});
 }
 
-// Keeps a replaced or closed transport, with any open connection, until the process ends.
+// Replaced and closed transports, each with its open connection.
+std::vector<std::shared_ptr<dohTransport>>& retired() {
+  static auto* const kept = new std::vector<std::shared_ptr<dohTransport>>();
+  return *kept;
+}
+
+// Keeps a replaced or closed transport, with any open connection, until closeRetiredDohTransports.
 void retire(std::shared_ptr<dohTransport>& transport) {
-  static auto* const retired = new std::vector<std::shared_ptr<dohTransport>>();
-  if (transport) retired->push_back(std::move(transport));
+  if (transport) retired().push_back(std::move(transport));
   transport.reset();
 }
 
@@ -49,3 +54,5 @@ Result<ldnsPkt> dohExchange(dohServer& server, const upstreamOptions& options,
 }
 
 void closeDohTransport(dohServer& server) { retire(server.transport); }
+
+void closeRetiredDohTransports() { retired().clear(); }

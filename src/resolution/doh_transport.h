@@ -28,7 +28,10 @@ using dohHostResolver = std::function<Result<std::vector<ipAddress>>(const dohSe
 [[nodiscard]] Result<ldnsPkt> dohExchange(dohServer& server, const upstreamOptions& options,
                                           const dnsQuery& query, const dohHostResolver& resolve);
 
-// Releases the server's HTTP client. Its open connection is left to the end of the process:
+// Releases the server's HTTP client. Its open connection is kept until closeRetiredDohTransports:
 // libcurl drops an HTTP/2 connection without a TLS close, which would make the TLS session that
 // the next client is to resume unusable.
 void closeDohTransport(dohServer& server);
+
+// Closes the connections of every released HTTP client.
+void closeRetiredDohTransports();

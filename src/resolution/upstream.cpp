@@ -104,3 +104,5 @@ Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query) {
 void closeUpstream(upstream& client) {
   if (auto* doh = std::get_if<dohServer>(&client.kind)) closeDohTransport(*doh);
 }
+
+void closeKeptConnections() { closeRetiredDohTransports(); }

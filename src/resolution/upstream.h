@@ -61,5 +61,11 @@ struct upstream {
 // answer's response code is not judged. Fails with the transport's error.
 [[nodiscard]] Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query);
 
-// Releases what the client acquired during its exchanges. The client is not used afterwards.
+// Releases what the client acquired during its exchanges. The client is not used afterwards. A
+// DNS-over-HTTPS connection stays open, so that the next client to the server can resume its TLS
+// session, until closeKeptConnections.
 void closeUpstream(upstream& client);
+
+// Closes the connections that closed clients kept open. Call it once no further client will be
+// made, on every way out of the run.
+void closeKeptConnections();

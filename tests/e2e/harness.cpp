@@ -209,7 +209,8 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
   writeFile(p.hostsFile, box.hosts);
   writeFile(p.resolvFile, box.resolvConf);
   for (const auto& command : box.fixtures) p.fixtures.push_back(std::make_unique<cVector>(command));
-  std::vector<std::string> argv = {KELVARO_BINARY};
+  std::vector<std::string> argv = box.wrapper;
+  argv.push_back(KELVARO_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
   p.binaryArgs = std::make_unique<cVector>(argv);
   p.binaryEnv = std::make_unique<cVector>(environmentWith(box.environment));

@@ -17,6 +17,8 @@ struct sandbox {
   std::vector<std::vector<std::string>> fixtures;
   // Variables added to (or replacing those of) the test's own environment for the binary.
   std::vector<std::pair<std::string, std::string>> environment;
+  // A command that runs the binary, put in front of its path (a memory checker, for example).
+  std::vector<std::string> wrapper;
   std::chrono::seconds limit{40};
 };
 
