@@ -13,6 +13,9 @@ struct keptValue {
   // The value built from the text; the members of an object are in name order, the last of the
   // same name kept. Null for a text that is no JSON, which the writers below never make.
   [[nodiscard]] nlohmann::json value() const;
+
+  // Two kept values are equal when their texts are.
+  bool operator==(const keptValue&) const = default;
 };
 
 // Append the JSON form of a text (valid UTF-8), or of a number as a float, to a kept value's text.
