@@ -62,11 +62,16 @@ TEST(WhoisReport, PrintsTheLinesOfTheFieldsThatAreSet) {
 }
 
 TEST(VCardText, MarksValuesThatAreNoText) {
+  // As deep as decoding keeps values: printing them must not take a stack frame per level.
+  const std::size_t deep = 9990;
+  std::string deepObject = "1";
+  for (std::size_t i = 0; i < deep; ++i) deepObject = R"({"k":)" + deepObject + "}";
   struct {
-    std::string_view json, want;
+    std::string json, want;
   } const cases[] = {
       {R"("Example Org")", "Example Org"},
       {R"(["Example Org","Unit 7"])", "[Example Org Unit 7]"},
+      {R"(["","Unit 7",""])", "[ Unit 7 ]"},
       {R"(["a",["b",null],12,true])", "[a [b (null)] (number 12) (bool true)]"},
       {"[]", "[]"},
       {"12", "(number 12)"},
@@ -75,11 +80,15 @@ TEST(VCardText, MarksValuesThatAreNoText) {
       {"false", "(bool false)"},
       {"null", "(null)"},
       {R"({"b":[1,"x"],"a":{}})", R"((object {"a":{},"b":[1,"x"]}))"},
+      {R"([{"":[null,"\n"]}])", R"([(object {"":[null,"\n"]})])"},
+      {std::string(deep, '[') + std::string(deep, ']'),
+       std::string(deep, '[') + std::string(deep, ']')},
+      {deepObject, "(object " + deepObject + ")"},
   };
   for (const auto& c : cases) {
     const auto record =
         decodeWhois(R"({"entities":[{"vcardArray":[)" + std::string(c.json) + "]}]}");
-    ASSERT_TRUE(record.has_value()) << c.json;
-    EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0].value()), c.want) << c.json;
+    ASSERT_TRUE(record.has_value()) << c.json.substr(0, 80);
+    EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0].value()), c.want) << c.json.substr(0, 80);
   }
 }
