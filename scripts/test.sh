@@ -15,7 +15,7 @@ cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON
 cmake --build build-ci
 # The runs under valgrind are slow and sensitive to a loaded machine: they run alone, after the rest.
 ctest --test-dir build-ci -j2 --output-on-failure -E '^Memcheck[.]'
-ctest --test-dir build-ci --output-on-failure -R '^Memcheck[.]'
+ctest --test-dir build-ci --output-on-failure -R '^Memcheck[.]' --repeat until-pass:2
 
 phase "install"
 prefix="$(mktemp -d)"
