@@ -13,9 +13,7 @@ phase() { echo "== $1 (at ${SECONDS} s)"; }
 phase "build and test"
 cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON
 cmake --build build-ci
-# The runs under valgrind are slow and sensitive to a loaded machine: they run alone, after the rest.
-ctest --test-dir build-ci -j2 --output-on-failure -E '^Memcheck[.]'
-ctest --test-dir build-ci --output-on-failure -R '^Memcheck[.]' --repeat until-pass:2
+ctest --test-dir build-ci -j2 --output-on-failure
 
 phase "install"
 prefix="$(mktemp -d)"

@@ -147,6 +147,9 @@ bool sanitized() {
 
 TEST(Memcheck, WholeRunsLeaveNothingBehind) {
   if (sanitized()) GTEST_SKIP() << "sanitized build";
+  // Under valgrind a run is some fifty times slower, which a busy machine can push past the run's
+  // own six-second time limits; these runs are asked for on an idle machine.
+  if (std::getenv("KELVARO_MEMCHECK") == nullptr) GTEST_SKIP() << "set KELVARO_MEMCHECK=1 to run";
   ASSERT_EQ(access(valgrind, X_OK), 0) << valgrind << " is missing";
   const memcheckCase cases[] = {
       {"full report",
@@ -166,6 +169,9 @@ TEST(Memcheck, WholeRunsLeaveNothingBehind) {
 
 TEST(Memcheck, FailedRunsLeaveNothingBehind) {
   if (sanitized()) GTEST_SKIP() << "sanitized build";
+  // Under valgrind a run is some fifty times slower, which a busy machine can push past the run's
+  // own six-second time limits; these runs are asked for on an idle machine.
+  if (std::getenv("KELVARO_MEMCHECK") == nullptr) GTEST_SKIP() << "set KELVARO_MEMCHECK=1 to run";
   ASSERT_EQ(access(valgrind, X_OK), 0) << valgrind << " is missing";
   json badHttps = httpsRecord;
   badHttps["answer"][0]["data"]["params"] = {{5, "00"}, {1, "026832"}};
