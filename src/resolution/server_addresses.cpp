@@ -45,19 +45,23 @@ lookupOutcome systemLookup(const std::string& name) {
   return outcome;
 }
 
-// getaddrinfo has no time limit of its own: it runs on a thread of its own, which is left to finish
-// by itself when the time-out passes first.
+// getaddrinfo has no time limit of its own: it runs on a thread of its own, which is joined when
+// the answer comes in time and left to finish by itself when the time-out passes first.
 Result<std::vector<ipAddress>> lookupWithin(const std::string& name,
                                             std::chrono::milliseconds timeout) {
   auto promise = std::make_shared<std::promise<lookupOutcome>>();
   auto future = promise->get_future();
+  std::thread worker;
   try {
-    std::thread([promise, name] { promise->set_value(systemLookup(name)); }).detach();
+    worker = std::thread([promise, name] { promise->set_value(systemLookup(name)); });
   } catch (const std::system_error& e) {
     return fail(fmt::format("lookup {}: {}", name, errnoText(e.code().value())));
   }
-  if (future.wait_for(timeout) != std::future_status::ready)
+  if (future.wait_for(timeout) != std::future_status::ready) {
+    worker.detach();
     return fail(fmt::format("lookup {}: i/o timeout", name));
+  }
+  worker.join();
   auto outcome = future.get();
   if (outcome.status != 0) {
     return fail(
