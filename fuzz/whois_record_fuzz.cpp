@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "registration/vcard_text.h"
 #include "registration/whois_decode.h"
 #include "registration/whois_report.h"
 
@@ -23,14 +22,8 @@ bool sameRecord(const whoisRecord& a, const whoisRecord& b) {
   }
   for (std::size_t i = 0; i < a.Entities.size(); ++i) {
     if (a.Entities[i].Handle != b.Entities[i].Handle) return false;
-    // Kept values nest up to the decoder's depth limit, deeper than comparing them recursively
-    // allows; their printed forms are compared.
-    const auto& x = a.Entities[i].VCardArray;
-    const auto& y = b.Entities[i].VCardArray;
-    if (x.size() != y.size()) return false;
-    for (std::size_t j = 0; j < x.size(); ++j) {
-      if (x[j].type() != y[j].type() || vcardText(x[j]) != vcardText(y[j])) return false;
-    }
+    // Kept values are compact JSON texts, so equal values have equal texts.
+    if (a.Entities[i].VCardArray != b.Entities[i].VCardArray) return false;
   }
   return true;
 }

@@ -27,7 +27,11 @@ struct memcheckRun {
 
 memcheckRun underMemcheck(e2e::sandbox box, const std::vector<std::string>& args) {
   std::string dir = (fs::temp_directory_path() / "kelvaro-memcheck-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) return {};
+  if (mkdtemp(dir.data()) == nullptr) {
+    memcheckRun none;
+    none.run.failure = "no temporary folder";
+    return none;
+  }
   const fs::path logFile = fs::path(dir) / "memcheck.log";
   box.wrapper = {valgrind,
                  "--quiet",
