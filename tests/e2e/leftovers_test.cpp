@@ -1,6 +1,6 @@
-// Whole runs of the real binary under valgrind's memcheck: no invalid access, no leak, and no
-// socket or file of its own left open at exit, on the way to a full report and on the ways out
-// through a critical error.
+// What whole runs of the real binary leave behind, on the way to a full report and on the ways out
+// through a critical error: no socket or file of its own open at exit (checked on every run), and
+// under valgrind's memcheck no invalid access and no leak either.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,40 +20,42 @@ namespace fs = std::filesystem;
 const char* const valgrind = "/usr/bin/valgrind";
 constexpr int memcheckFault = 97;
 
-struct memcheckRun {
-  e2e::runResult run;
-  std::string log;
+// A folder of its own for one run's report files, removed afterwards.
+struct scratchFolder {
+  fs::path path;
+  scratchFolder() {
+    std::string dir = (fs::temp_directory_path() / "kelvaro-leftovers-XXXXXX").string();
+    if (mkdtemp(dir.data()) != nullptr) path = dir;
+  }
+  scratchFolder(const scratchFolder&) = delete;
+  scratchFolder& operator=(const scratchFolder&) = delete;
+  ~scratchFolder() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
 };
 
-memcheckRun underMemcheck(e2e::sandbox box, const std::vector<std::string>& args) {
-  std::string dir = (fs::temp_directory_path() / "kelvaro-memcheck-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) {
-    memcheckRun none;
-    none.run.failure = "no temporary folder";
-    return none;
-  }
-  const fs::path logFile = fs::path(dir) / "memcheck.log";
-  box.wrapper = {valgrind,
-                 "--quiet",
-                 "--leak-check=full",
-                 "--errors-for-leak-kinds=definite,indirect,possible",
-                 "--track-fds=yes",
-                 "--error-exitcode=" + std::to_string(memcheckFault),
-                 "--log-file=" + logFile.string()};
-  box.limit = std::chrono::seconds(90);
-  memcheckRun result{e2e::runKelvaro(box, args), {}};
-  std::ostringstream log;
-  log << std::ifstream(logFile).rdbuf();
-  result.log = log.str();
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  return result;
+struct checkedRun {
+  e2e::runResult run;
+  std::string findings;  // what the check found; empty when nothing was left behind
+};
+
+std::string fileText(const fs::path& file) {
+  std::ostringstream text;
+  text << std::ifstream(file).rdbuf();
+  return text.str();
+}
+
+checkedRun failedSetUp() {
+  checkedRun none;
+  none.run.failure = "no temporary folder";
+  return none;
 }
 
 // What memcheck's log reports beyond the count of open descriptors and the descriptors the process
 // inherited: every error, every leak, and every descriptor of its own left open at exit, each with
 // its stack.
-std::string findings(const std::string& log) {
+std::string memcheckFindings(const std::string& log) {
   std::istringstream lines(log);
   std::string found, block;
   const auto endBlock = [&] {
@@ -73,6 +75,41 @@ std::string findings(const std::string& log) {
   }
   endBlock();
   return found;
+}
+
+checkedRun underMemcheck(e2e::sandbox box, const std::vector<std::string>& args) {
+  const scratchFolder dir;
+  if (dir.path.empty()) return failedSetUp();
+  const fs::path logFile = dir.path / "memcheck.log";
+  box.wrapper = {valgrind,
+                 "--quiet",
+                 "--leak-check=full",
+                 "--errors-for-leak-kinds=definite,indirect,possible",
+                 "--track-fds=yes",
+                 "--error-exitcode=" + std::to_string(memcheckFault),
+                 "--log-file=" + logFile.string()};
+  box.limit = std::chrono::seconds(90);
+  checkedRun result{e2e::runKelvaro(box, args), {}};
+  const auto log = fileText(logFile);
+  result.findings = memcheckFindings(log);
+  if (!result.findings.empty()) result.findings += log;
+  return result;
+}
+
+// The descriptors still open at exit, as the preloaded reporter lists them.
+checkedRun withDescriptorReport(e2e::sandbox box, const std::vector<std::string>& args) {
+  const scratchFolder dir;
+  if (dir.path.empty()) return failedSetUp();
+  const fs::path reportFile = dir.path / "descriptors";
+  box.environment.emplace_back("LD_PRELOAD", KELVARO_DESCRIPTOR_SHIM);
+  box.environment.emplace_back("KELVARO_DESCRIPTOR_REPORT", reportFile.string());
+  checkedRun result{e2e::runKelvaro(box, args), {}};
+  if (!fs::exists(reportFile)) {
+    result.findings = "no descriptor report was written";
+  } else {
+    result.findings = fileText(reportFile);
+  }
+  return result;
 }
 
 const json address = {
@@ -121,7 +158,7 @@ e2e::sandbox scenario(via transport, const json& answers, const json& rdap) {
   return box;
 }
 
-struct memcheckCase {
+struct leftoverCase {
   std::string_view name;
   e2e::sandbox box;
   std::vector<std::string> args;
@@ -129,33 +166,8 @@ struct memcheckCase {
   std::string_view lastLine;  // the start of the run's last line on standard error
 };
 
-void expectClean(const memcheckCase& c) {
-  const auto [run, log] = underMemcheck(c.box, c.args);
-  ASSERT_EQ(run.failure, "") << c.name;
-  EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err << log << run.fixtureLog;
-  EXPECT_NE(run.err.rfind("\n" + std::string(c.lastLine)), std::string::npos) << c.name << "\n"
-                                                                              << run.err;
-  EXPECT_EQ(findings(log), "") << c.name;
-}
-
-// The sanitizers check a sanitized build instead; valgrind cannot run it.
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#else
-  return false;
-#endif
-}
-
-}  // namespace
-
-TEST(Memcheck, WholeRunsLeaveNothingBehind) {
-  if (sanitized()) GTEST_SKIP() << "sanitized build";
-  // Under valgrind a run is some fifty times slower, which a busy machine can push past the run's
-  // own six-second time limits; these runs are asked for on an idle machine.
-  if (std::getenv("KELVARO_MEMCHECK") == nullptr) GTEST_SKIP() << "set KELVARO_MEMCHECK=1 to run";
-  ASSERT_EQ(access(valgrind, X_OK), 0) << valgrind << " is missing";
-  const memcheckCase cases[] = {
+std::vector<leftoverCase> wholeRuns() {
+  return {
       {"full report",
        scenario(via::plain, dns, {{"record", network}}),
        {std::string(plainResolver), "web.shop.test"},
@@ -168,20 +180,14 @@ TEST(Memcheck, WholeRunsLeaveNothingBehind) {
        "\tOrganization:\tExample Org"},
       {"help", {}, {"-h"}, 0, "\tEXAMPLE 2:"},
   };
-  for (const auto& c : cases) expectClean(c);
 }
 
-TEST(Memcheck, FailedRunsLeaveNothingBehind) {
-  if (sanitized()) GTEST_SKIP() << "sanitized build";
-  // Under valgrind a run is some fifty times slower, which a busy machine can push past the run's
-  // own six-second time limits; these runs are asked for on an idle machine.
-  if (std::getenv("KELVARO_MEMCHECK") == nullptr) GTEST_SKIP() << "set KELVARO_MEMCHECK=1 to run";
-  ASSERT_EQ(access(valgrind, X_OK), 0) << valgrind << " is missing";
+std::vector<leftoverCase> failedRuns() {
   json badHttps = httpsRecord;
   badHttps["answer"][0]["data"]["params"] = {{5, "00"}, {1, "026832"}};
   const json badEch = {{"web.shop.test. A", address}, {"web.shop.test. HTTPS", badHttps}};
   const std::string plain(plainResolver), doh(dohResolver);
-  const memcheckCase cases[] = {
+  return {
       {"no IP found",
        scenario(via::plain, json::object(), nullptr),
        {plain, "web.shop.test"},
@@ -223,5 +229,55 @@ TEST(Memcheck, FailedRunsLeaveNothingBehind) {
        1,
        "Critical error: can't finish whois request: can't unmarshal json: "},
   };
-  for (const auto& c : cases) expectClean(c);
+}
+
+using checker = checkedRun (*)(e2e::sandbox, const std::vector<std::string>&);
+
+void expectNothingLeft(const std::vector<leftoverCase>& cases, checker check) {
+  for (const auto& c : cases) {
+    const auto [run, found] = check(c.box, c.args);
+    ASSERT_EQ(run.failure, "") << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err << run.fixtureLog;
+    EXPECT_NE(run.err.rfind("\n" + std::string(c.lastLine)), std::string::npos) << c.name << "\n"
+                                                                                << run.err;
+    EXPECT_EQ(found, "") << c.name;
+  }
+}
+
+// The sanitizers check a sanitized build instead: valgrind cannot run it, and its runtime must be
+// the first library loaded.
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Under valgrind a run is some fifty times slower, which a busy machine can push past the run's own
+// six-second time limits; these runs are asked for on an idle machine.
+void skipUnlessMemcheckAsked() {
+  if (sanitized()) GTEST_SKIP() << "sanitized build";
+  if (std::getenv("KELVARO_MEMCHECK") == nullptr) GTEST_SKIP() << "set KELVARO_MEMCHECK=1 to run";
+  ASSERT_EQ(access(valgrind, X_OK), 0) << valgrind << " is missing";
+}
+
+}  // namespace
+
+TEST(Leftovers, NoDescriptorOfItsOwnIsOpenAtExit) {
+  if (sanitized()) GTEST_SKIP() << "sanitized build";
+  expectNothingLeft(wholeRuns(), withDescriptorReport);
+  expectNothingLeft(failedRuns(), withDescriptorReport);
+}
+
+TEST(Leftovers, MemcheckFindsNothingInWholeRuns) {
+  skipUnlessMemcheckAsked();
+  if (IsSkipped() || HasFatalFailure()) return;
+  expectNothingLeft(wholeRuns(), underMemcheck);
+}
+
+TEST(Leftovers, MemcheckFindsNothingInFailedRuns) {
+  skipUnlessMemcheckAsked();
+  if (IsSkipped() || HasFatalFailure()) return;
+  expectNothingLeft(failedRuns(), underMemcheck);
 }
