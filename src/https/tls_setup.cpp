@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "https/curl_options.h"
+
 namespace {
 
 int storeLoads = 0;
@@ -71,23 +73,22 @@ Result<curlEasy> newEasyHandle() {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     return curl_global_init(CURL_GLOBAL_DEFAULT);
   }();
-  if (initialised != CURLE_OK) return std::unexpected(curlError("initialising libcurl", initialised));
+  if (initialised != CURLE_OK)
+    return std::unexpected(curlError("initialising libcurl", initialised));
   curlEasy easy(curl_easy_init());
   if (!easy) return fail("creating an HTTP handle: out of memory");
   return easy;
 }
 
 Result<void> applyTls(CURL* easy, bool verify) {
-  CURLcode code = CURLE_OK;
-  if (CURLSH* share = sessionCache()) code = curl_easy_setopt(easy, CURLOPT_SHARE, share);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-  if (code == CURLE_OK && verify) {
-    code = curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, attachStore);
-  }
-  if (code != CURLE_OK) return std::unexpected(curlError("setting up TLS", code));
+  curlOptions options{easy};
+  if (CURLSH* share = sessionCache()) options.set(CURLOPT_SHARE, share);
+  options.set(CURLOPT_CAINFO, nullptr);
+  options.set(CURLOPT_CAPATH, nullptr);
+  options.set(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+  options.set(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+  if (verify) options.set(CURLOPT_SSL_CTX_FUNCTION, attachStore);
+  if (options.code != CURLE_OK) return std::unexpected(curlError("setting up TLS", options.code));
   return {};
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "https/curl_options.h"
+
 namespace {
 
 std::string secondsText(std::chrono::milliseconds limit) {
@@ -56,15 +58,17 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 Result<void> attachConnectWatch(CURL* easy, connectWatch& watch) {
   watch.easy = easy;
-  CURLcode code = curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &watch);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, &watch);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &watch);
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  if (code != CURLE_OK)
-    return fail(std::string("setting up connection limits: ") + curl_easy_strerror(code));
+  curlOptions options{easy};
+  options.set(CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  options.set(CURLOPT_OPENSOCKETDATA, &watch);
+  options.set(CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+  options.set(CURLOPT_CLOSESOCKETDATA, &watch);
+  options.set(CURLOPT_XFERINFOFUNCTION, onProgress);
+  options.set(CURLOPT_XFERINFODATA, &watch);
+  options.set(CURLOPT_NOPROGRESS, 0L);
+  if (options.code != CURLE_OK) {
+    return fail(std::string("setting up connection limits: ") + curl_easy_strerror(options.code));
+  }
   return {};
 }
 

@@ -2,7 +2,6 @@
 
 #include "command_line/extract_domain.h"
 #include "quote.h"
-#include "registration/rdap_exchange.h"
 #include "registration/request_errors.h"
 #include "registration/whois_decode.h"
 #include "report.h"
@@ -13,22 +12,18 @@ whoisOptions whoisOptionsFromSettings() {
   options.registry = settings::_registry;
   constexpr std::int64_t longest = std::int64_t{1} << 40;  // seconds; beyond any real limit
   if (settings::_timeoutWhois > 0) {
-    options.timeout = std::chrono::seconds(std::min(settings::_timeoutWhois, longest));
+    options.exchange.overallLimit =
+        std::chrono::seconds(std::min(settings::_timeoutWhois, longest));
   }
-  options.skipVerify = settings::_skipVerify;
-  options.environment = processEnvironment();
+  options.exchange.verify = !settings::_skipVerify;
+  options.exchange.environment = processEnvironment();
   return options;
 }
 
 Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options) {
-  exchangeOptions exchange;
-  exchange.overallLimit = options.timeout;
-  exchange.connectLimit = options.connectLimit;
-  exchange.handshakeLimit = options.handshakeLimit;
-  exchange.verify = !options.skipVerify;
+  exchangeOptions exchange = options.exchange;
   exchange.userAgent = "kelvaro/" + settings::VERSION;
-  exchange.environment = options.environment ? options.environment : processEnvironment();
-  exchange.pinnedHosts = options.pinnedHosts;
+  if (!exchange.environment) exchange.environment = processEnvironment();
 
   bool sourcePrinted = false;
   const auto printSource = [&sourcePrinted](std::string_view url) {

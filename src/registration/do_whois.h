@@ -1,23 +1,17 @@
 // The RDAP request of the registration stage: the record of the network that holds an address.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "error.h"
-#include "registration/proxy_choice.h"
+#include "registration/rdap_exchange.h"
 #include "registration/whois_record.h"
 
 struct whoisOptions {
-  std::string registry;                  // the base URL; the address is appended as it is
-  std::chrono::milliseconds timeout{0};  // overall, every redirect and the body included; 0: none
-  bool skipVerify = false;
-  std::chrono::milliseconds connectLimit{30000};    // per connection attempt
-  std::chrono::milliseconds handshakeLimit{10000};  // per TLS handshake
-  environmentLookup environment;                    // where the proxy variables are read
-  std::vector<std::string> pinnedHosts;  // "host:port:address" answers for name resolution
+  std::string registry;  // the base URL; the address is appended as it is
+  // The user agent is the program's own; without an environment, the process's is read.
+  exchangeOptions exchange;
 };
 
 // The options from settings::_registry, _timeoutWhois and _skipVerify, with the process

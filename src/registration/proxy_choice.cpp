@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ascii_text.h"
 #include "https/curl_handles.h"
 #include "resolution/ip_address.h"
 
@@ -26,10 +27,8 @@ std::optional<urlParts> partsOf(std::string_view url) {
     const curlChars owned(value);
     return std::string(value);
   };
-  urlParts parts{part(CURLUPART_SCHEME, 0), part(CURLUPART_HOST, 0),
+  urlParts parts{lowerAscii(part(CURLUPART_SCHEME, 0)), lowerAscii(part(CURLUPART_HOST, 0)),
                  part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
-  for (auto& c : parts.scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (auto& c : parts.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']') {
     parts.host = parts.host.substr(1, parts.host.size() - 2);
   }
@@ -110,13 +109,6 @@ std::pair<std::string_view, std::string_view> splitHostPort(std::string_view ent
   return {entry.substr(0, colon), entry.substr(colon + 1)};
 }
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool matchesEntry(std::string_view entry, const urlParts& url,
                   const std::optional<std::array<std::uint8_t, 16>>& address) {
   if (entry.find('/') != std::string_view::npos) return address && blockHolds(entry, *address);
@@ -132,12 +124,11 @@ bool bypassed(const urlParts& url, std::string_view noProxy) {
   if (url.host == "localhost") return true;
   const auto address = addressBytes(url.host);
   if (address && isLoopback(*address)) return true;
-  std::string list(noProxy);
-  for (auto& c : list) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string list = lowerAscii(noProxy);
   std::string_view rest = list;
   while (!rest.empty()) {
     const auto comma = rest.find(',');
-    const auto entry = trimmed(rest.substr(0, comma));
+    const auto entry = trimBlanks(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
     if (entry == "*") return true;
     if (!entry.empty() && matchesEntry(entry, url, address)) return true;

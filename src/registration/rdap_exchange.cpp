@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "https/curl_options.h"
+#include "https/response_header.h"
 #include "https/tls_setup.h"
 #include "quote.h"
 #include "registration/connect_limits.h"
@@ -28,48 +30,21 @@ struct requestState {
   bool tooLarge = false;
 };
 
-bool sameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                           text.back() == '\n')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& request = *static_cast<requestState*>(user);
   const std::string_view line(data, size * count);
   if (request.headerDone) return line.size();  // trailers
-  if (line.starts_with("HTTP/")) {
-    const auto blank = line.find(' ');
-    request.status = 0;
-    for (std::size_t i = blank + 1;
-         blank != std::string_view::npos && i < blank + 4 && i < line.size(); ++i) {
-      request.status = request.status * 10 + (line[i] - '0');
-    }
+  if (const auto status = statusOf(line)) {
+    request.status = *status;
     request.location.reset();
-  } else if (trimmed(line).empty()) {
+  } else if (endsHeader(line)) {
     if (request.status >= 100 && request.status < 200) return line.size();  // an interim response
     request.headerDone = true;
     request.redirect =
         isRedirectStatus(request.status) && request.location && !request.location->empty();
     if (!request.redirect) (*request.finalHeader)(request.url);
-  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    if (!request.location && sameLetters(line.substr(0, colon), "location")) {
-      request.location = std::string(trimmed(line.substr(colon + 1)));
-    }
+  } else if (const auto location = fieldValue(line, "location"); location && !request.location) {
+    request.location = std::string(*location);
   }
   return line.size();
 }
@@ -100,32 +75,26 @@ struct handleSetup {
 
 Result<void> setUp(CURL* easy, const exchangeOptions& options, handleSetup& lists,
                    char* errorText) {
-  lists.headers.reset(curl_slist_append(nullptr, "Accept:"));
+  if (!appendTo(lists.headers, "Accept:")) return fail("out of memory");
   for (const auto& entry : options.pinnedHosts) {
-    curl_slist* longer = curl_slist_append(lists.pinned.get(), entry.c_str());
-    if (longer == nullptr) return fail("out of memory");
-    static_cast<void>(lists.pinned.release());
-    lists.pinned.reset(longer);
+    if (!appendTo(lists.pinned, entry.c_str())) return fail("out of memory");
   }
-  if (!lists.headers) return fail("out of memory");
-  CURLcode code = curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-  const auto set = [&code, easy](CURLoption option, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, option, value);
-  };
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_HTTPGET, 1L);
-  set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
-  set(CURLOPT_ACCEPT_ENCODING, "gzip");
-  set(CURLOPT_USERAGENT, options.userAgent.c_str());
-  set(CURLOPT_HTTPHEADER, lists.headers.get());
-  set(CURLOPT_NOPROXY, "");
-  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  set(CURLOPT_HEADERFUNCTION, onHeader);
-  set(CURLOPT_WRITEFUNCTION, onBody);
-  if (lists.pinned) set(CURLOPT_RESOLVE, lists.pinned.get());
-  if (code != CURLE_OK) return fail(curl_easy_strerror(code));
+  curlOptions setup{easy};
+  setup.set(CURLOPT_ERRORBUFFER, errorText);
+  setup.set(CURLOPT_NOSIGNAL, 1L);
+  setup.set(CURLOPT_HTTPGET, 1L);
+  setup.set(CURLOPT_FOLLOWLOCATION, 0L);
+  setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
+  setup.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  setup.set(CURLOPT_ACCEPT_ENCODING, "gzip");
+  setup.set(CURLOPT_USERAGENT, options.userAgent.c_str());
+  setup.set(CURLOPT_HTTPHEADER, lists.headers.get());
+  setup.set(CURLOPT_NOPROXY, "");
+  setup.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  setup.set(CURLOPT_HEADERFUNCTION, onHeader);
+  setup.set(CURLOPT_WRITEFUNCTION, onBody);
+  if (lists.pinned) setup.set(CURLOPT_RESOLVE, lists.pinned.get());
+  if (setup.code != CURLE_OK) return fail(curl_easy_strerror(setup.code));
   return {};
 }
 
@@ -172,19 +141,19 @@ Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options
     request.finalHeader = &finalHeader;
     request.body = &body;
     CURL* handle = easy->get();
-    CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, url->c_str());
-    const auto set = [&code, handle](CURLoption option, auto value) {
-      if (code == CURLE_OK) code = curl_easy_setopt(handle, option, value);
-    };
-    set(CURLOPT_REFERER, referer ? referer->c_str() : nullptr);
-    set(CURLOPT_PROXY, proxy->c_str());
-    set(CURLOPT_TIMEOUT_MS, timeLeft);
-    set(CURLOPT_HEADERDATA, static_cast<void*>(&request));
-    set(CURLOPT_WRITEDATA, static_cast<void*>(&request));
-    if (code != CURLE_OK) return std::unexpected(requestError(*url, curl_easy_strerror(code)));
+    curlOptions thisRequest{handle};
+    thisRequest.set(CURLOPT_URL, url->c_str());
+    thisRequest.set(CURLOPT_REFERER, referer ? referer->c_str() : nullptr);
+    thisRequest.set(CURLOPT_PROXY, proxy->c_str());
+    thisRequest.set(CURLOPT_TIMEOUT_MS, timeLeft);
+    thisRequest.set(CURLOPT_HEADERDATA, static_cast<void*>(&request));
+    thisRequest.set(CURLOPT_WRITEDATA, static_cast<void*>(&request));
+    if (thisRequest.code != CURLE_OK) {
+      return std::unexpected(requestError(*url, curl_easy_strerror(thisRequest.code)));
+    }
     startRequest(watch, url->starts_with("https:"));
     errorText[0] = '\0';
-    code = curl_easy_perform(handle);
+    const CURLcode code = curl_easy_perform(handle);
     if (request.headerDone && !request.redirect) {
       if (code == CURLE_OK) return {};
       if (request.tooLarge) return fail("response body is larger than 32 MiB");

@@ -1,5 +1,6 @@
 #include "registration/redirect.h"
 
+#include "ascii_text.h"
 #include "https/curl_handles.h"
 #include "quote.h"
 
@@ -25,17 +26,9 @@ std::string part(const curlUrl& url, CURLUPart which) {
   return value;
 }
 
-std::string lowerScheme(std::string_view url) {
-  std::string scheme(url.substr(0, url.find(':')));
-  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
-}
+std::string lowerScheme(std::string_view url) { return lowerAscii(url.substr(0, url.find(':'))); }
 
 }  // namespace
-
-bool isRedirectStatus(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
 
 Result<std::string> requestUrl(std::string_view url) {
   const auto parsed = parse(url, CURLU_NON_SUPPORT_SCHEME);

@@ -11,9 +11,6 @@
 // How many requests one exchange may send, the first one included.
 inline constexpr int maxRequests = 10;
 
-// True for the statuses that are followed when they carry a Location: 301, 302, 303, 307, 308.
-[[nodiscard]] bool isRedirectStatus(long status);
-
 // The text form of an absolute URL as requests use it. Fails with the URL parser's message.
 [[nodiscard]] Result<std::string> requestUrl(std::string_view url);
 

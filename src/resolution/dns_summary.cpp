@@ -2,21 +2,15 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "ascii_text.h"
 #include "resolution/dns_json.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 // The member that fills the field `name`: the exact name first, else one that differs only in
 // letter case. Null when there is none.

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
+#include "https/curl_options.h"
+#include "https/response_header.h"
 #include "https/tls_setup.h"
 #include "quote.h"
 #include "resolution/doh_url.h"
@@ -23,37 +24,20 @@ struct transfer {
   bool inFinalBody = false;  // the final response's header block is complete
 };
 
-bool isFollowedRedirect(long status, bool location) {
-  return location &&
-         (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if ((text[i] | 0x20) != prefix[i]) return false;
-  }
-  return true;
-}
-
 // Follows the header blocks of the response and of any redirect before it, to tell a failure
 // while waiting for the final response from one while reading its body.
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& state = *static_cast<transfer*>(user);
   const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    const auto blank = line.find(' ');
-    long status = 0;
-    if (blank != std::string_view::npos) {
-      std::from_chars(line.data() + blank + 1, line.data() + line.size(), status);
-    }
+  if (const auto status = statusOf(line)) {
     state.body.clear();
-    state.status = status;
+    state.status = *status;
     state.location = false;
     state.inFinalBody = false;
-  } else if (line == "\r\n" || line == "\n") {
-    state.inFinalBody = state.status >= 200 && !isFollowedRedirect(state.status, state.location);
-  } else if (startsWithNoCase(line, "location:")) {
+  } else if (endsHeader(line)) {
+    const bool followed = state.location && isRedirectStatus(state.status);
+    state.inFinalBody = state.status >= 200 && !followed;
+  } else if (fieldValue(line, "location")) {
     state.location = true;
   }
   return size * count;
@@ -96,46 +80,41 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
 
   for (const std::string& header : {std::string("Accept: application/dns-message"),
                                     "Host: " + joinHostPort(server.host, server.port)}) {
-    curl_slist* grown = curl_slist_append(client.headers.get(), header.c_str());
-    if (grown == nullptr) return fail("setting up the HTTP client: out of memory");
-    static_cast<void>(client.headers.release());
-    client.headers.reset(grown);
+    if (!appendTo(client.headers, header.c_str())) {
+      return fail("setting up the HTTP client: out of memory");
+    }
   }
-  if (!addresses.empty()) {
-    client.pinned.reset(curl_slist_append(nullptr, pinnedEntry(server, addresses).c_str()));
-    if (!client.pinned) return fail("setting up the HTTP client: out of memory");
+  if (!addresses.empty() && !appendTo(client.pinned, pinnedEntry(server, addresses).c_str())) {
+    return fail("setting up the HTTP client: out of memory");
   }
 
   const long limit = static_cast<long>(std::chrono::milliseconds(options.timeout).count());
   const auto& offer = options.httpVersions;
   const bool http2 = std::find(offer.begin(), offer.end(), "h2") != offer.end();
-  CURLcode code = CURLE_OK;
-  const auto set = [&](CURLoption option, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(handle, option, value);
-  };
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  set(CURLOPT_HTTP_VERSION,
-      static_cast<long>(http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+  curlOptions setup{handle};
+  setup.set(CURLOPT_NOSIGNAL, 1L);
+  setup.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  setup.set(CURLOPT_HTTP_VERSION,
+            static_cast<long>(http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
   // The request is always https; a redirect may lead to http, as with any HTTP client.
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
+  setup.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The empty text keeps libcurl from taking a proxy from the environment.
-  set(CURLOPT_PROXY, "");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
+  setup.set(CURLOPT_PROXY, "");
+  setup.set(CURLOPT_FOLLOWLOCATION, 1L);
   // Nine redirects are followed; the tenth fails, as for the registration request.
-  set(CURLOPT_MAXREDIRS, 9L);
-  set(CURLOPT_TIMEOUT_MS, limit);
-  set(CURLOPT_CONNECTTIMEOUT_MS, limit);
+  setup.set(CURLOPT_MAXREDIRS, 9L);
+  setup.set(CURLOPT_TIMEOUT_MS, limit);
+  setup.set(CURLOPT_CONNECTTIMEOUT_MS, limit);
   // The next address family is tried only when the first has no address left, so connections
   // follow the pinned order.
-  if (limit > 0) set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, limit);
-  set(CURLOPT_HTTPHEADER, client.headers.get());
-  if (client.pinned) set(CURLOPT_RESOLVE, client.pinned.get());
-  set(CURLOPT_HEADERFUNCTION, onHeader);
-  set(CURLOPT_WRITEFUNCTION, onBody);
-  if (code != CURLE_OK) {
-    return fail("setting up the HTTP client", Error{curl_easy_strerror(code)});
+  if (limit > 0) setup.set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, limit);
+  setup.set(CURLOPT_HTTPHEADER, client.headers.get());
+  if (client.pinned) setup.set(CURLOPT_RESOLVE, client.pinned.get());
+  setup.set(CURLOPT_HEADERFUNCTION, onHeader);
+  setup.set(CURLOPT_WRITEFUNCTION, onBody);
+  if (setup.code != CURLE_OK) {
+    return fail("setting up the HTTP client", Error{curl_easy_strerror(setup.code)});
   }
   return client;
 }
@@ -155,14 +134,15 @@ Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server, const
   CURL* handle = client.easy.get();
   transfer state;
   std::array<char, CURL_ERROR_SIZE> detail{};
-  CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
-  if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-  if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail.data());
-  if (code != CURLE_OK) {
-    return fail("creating http request to " + name, Error{curl_easy_strerror(code)});
+  curlOptions request{handle};
+  request.set(CURLOPT_URL, url.c_str());
+  request.set(CURLOPT_HEADERDATA, &state);
+  request.set(CURLOPT_WRITEDATA, &state);
+  request.set(CURLOPT_ERRORBUFFER, detail.data());
+  if (request.code != CURLE_OK) {
+    return fail("creating http request to " + name, Error{curl_easy_strerror(request.code)});
   }
-  code = curl_easy_perform(handle);
+  const CURLcode code = curl_easy_perform(handle);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);

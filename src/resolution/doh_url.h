@@ -12,6 +12,3 @@
 // without padding. The resolver text's own query and fragment are left out.
 [[nodiscard]] std::string dohRequestUrl(const dohServer& server,
                                         std::span<const std::uint8_t> wire);
-
-// Returns the bytes in the URL-safe base64 alphabet with the trailing "=" left off.
-[[nodiscard]] std::string base64Url(std::span<const std::uint8_t> bytes);

@@ -1,7 +1,6 @@
 #include "resolution/svcb_params.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "resolution/base64.h"
 #include "resolution/ip_address.h"
 #include "resolution/record_text.h"
 #include "resolution/wire_read.h"
@@ -142,14 +142,6 @@ std::string alpnText(std::span<const std::uint8_t> value) {
     }
     at += 1 + length;
   }
-  return out;
-}
-
-std::string base64Text(std::span<const std::uint8_t> value) {
-  std::string out(4 * ((value.size() + 2) / 3) + 1, '\0');
-  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), value.data(),
-                                     static_cast<int>(value.size()));
-  out.resize(static_cast<std::size_t>(length));
   return out;
 }
 

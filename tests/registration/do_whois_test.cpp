@@ -87,11 +87,12 @@ class DoWhois : public testing::Test {
   static whoisOptions options(std::string registry) {
     whoisOptions made;
     made.registry = std::move(registry);
-    made.timeout = 20s;
-    made.environment = fakeEnvironment({});
+    made.exchange.overallLimit = 20s;
+    made.exchange.environment = fakeEnvironment({});
     for (const auto* host : {"boot.registry.test", "rdap.registry.test", "plain.registry.test"}) {
       for (const auto& [service, number] : services.ports) {
-        made.pinnedHosts.push_back(std::string(host) + ":" + std::to_string(number) + ":127.0.0.1");
+        made.exchange.pinnedHosts.push_back(std::string(host) + ":" + std::to_string(number) +
+                                            ":127.0.0.1");
       }
     }
     return made;
@@ -207,7 +208,7 @@ TEST_F(DoWhois, HidesThePasswordOfTheUrl) {
 
 TEST_F(DoWhois, TimeLimitCoversEveryRequestAndTheBody) {
   auto slow = options(base("main", "/slow-header/"));
-  slow.timeout = 1500ms;
+  slow.exchange.overallLimit = 1500ms;
   const auto header = runWhois("x", slow);
   ASSERT_FALSE(header.result.has_value());
   EXPECT_EQ(header.result.error().text,
@@ -243,9 +244,9 @@ TEST_F(DoWhois, LimitsTheConnectionPhase) {
   };
   for (const auto& c : cases) {
     auto limited = options("https://127.0.0.1:" + std::to_string(c.port) + "/ip/");
-    limited.timeout = 0s;
-    limited.connectLimit = 1s;
-    limited.handshakeLimit = 1s;
+    limited.exchange.overallLimit = 0s;
+    limited.exchange.connectLimit = 1s;
+    limited.exchange.handshakeLimit = 1s;
     const auto run = runWhois("x", limited);
     ASSERT_FALSE(run.result.has_value()) << c.cause;
     EXPECT_EQ(run.result.error().text,
@@ -264,7 +265,7 @@ TEST_F(DoWhois, VerifiesCertificatesUnlessSkipped) {
   EXPECT_NE(refused.result.error().text.find("certificate"), std::string::npos)
       << refused.result.error().text;
 
-  self.skipVerify = true;
+  self.exchange.verify = false;
   const auto accepted = runWhois("x", self);
   ASSERT_TRUE(accepted.result.has_value()) << accepted.result.error().text;
   EXPECT_EQ(accepted.result->Handle, "SELF-NET");
@@ -290,7 +291,7 @@ TEST_F(DoWhois, UsesTheProxyThatTheEnvironmentNames) {
   };
   for (const auto& c : cases) {
     auto proxied = options(c.registry);
-    proxied.environment = fakeEnvironment(c.environment);
+    proxied.exchange.environment = fakeEnvironment(c.environment);
     const auto run = runWhois("x", proxied);
     EXPECT_EQ(run.result ? run.result->Handle : run.result.error().text, c.want) << c.registry;
   }

@@ -5,14 +5,6 @@
 
 #include "registration/request_errors.h"
 
-TEST(Redirect, FollowsOnlyTheFiveRedirectStatuses) {
-  for (long status = 100; status < 600; ++status) {
-    const bool want =
-        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-    EXPECT_EQ(isRedirectStatus(status), want) << status;
-  }
-}
-
 TEST(Redirect, ResolvesLocationAgainstTheRequestUrl) {
   const std::string base = "https://boot.test/bootstrap/ip/192.0.2.1";
   struct {

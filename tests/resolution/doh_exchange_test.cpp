@@ -11,8 +11,8 @@
 #include "e2e/harness.h"
 #include "e2e/loopback_fixture.h"
 #include "https/tls_setup.h"
+#include "resolution/base64.h"
 #include "resolution/doh_transport.h"
-#include "resolution/doh_url.h"
 
 namespace {
 

@@ -22,17 +22,3 @@ TEST(DohUrl, CarriesOnlyTheDnsParameter) {
     EXPECT_EQ(dohRequestUrl(std::get<dohServer>(client->kind), wire), c.want) << c.resolver;
   }
 }
-
-TEST(DohUrl, Base64UrlLeavesThePaddingOff) {
-  struct {
-    std::vector<std::uint8_t> bytes;
-    std::string_view want;
-  } const cases[] = {
-      {{}, ""},
-      {{0xfb}, "-w"},
-      {{0xfb, 0xff}, "-_8"},
-      {{0xfb, 0xff, 0xbf}, "-_-_"},
-      {{'D', 'N', 'S', '!'}, "RE5TIQ"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(base64Url(c.bytes), c.want) << c.want;
-}
