@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "registration/scoped_tz.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -20,24 +22,6 @@ bool holdsZone(const std::string& path) {
   char magic[4] = {};
   return file.read(magic, 4) && std::string_view(magic, 4) == "TZif";
 }
-
-// Restores TZ as it was when the guard was made.
-struct tzGuard {
-  std::optional<std::string> saved;
-  tzGuard() {
-    if (const char* value = std::getenv("TZ")) saved = value;
-  }
-  tzGuard(const tzGuard&) = delete;
-  tzGuard& operator=(const tzGuard&) = delete;
-  ~tzGuard() {
-    if (saved) {
-      setenv("TZ", saved->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-};
 
 std::string offsetText(long seconds) {
   const char sign = seconds < 0 ? '-' : '+';
@@ -73,9 +57,7 @@ std::string localTimeText(std::int64_t unixSeconds) {
   bool converted = false;
   {
     // The C library takes the zone from TZ alone; "UTC0" is its spelling of UTC.
-    const tzGuard restore;
-    setenv("TZ", zone ? (":" + *zone).c_str() : "UTC0", 1);
-    tzset();
+    const scopedTz chosen(zone ? (":" + *zone).c_str() : "UTC0");
     converted = localtime_r(&instant, &local) != nullptr;
   }
   if (!converted) return std::to_string(unixSeconds);

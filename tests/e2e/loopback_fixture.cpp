@@ -65,14 +65,15 @@ void startLoopbackFixture(loopbackFixture& fixture, const std::vector<std::strin
   close(ready[1]);
   close(logFd);
   fixture.pid = pid;
-  const std::string seen = readUntilReady(ready[0], clock::now() + std::chrono::seconds(10));
+  fixture.output = readUntilReady(ready[0], clock::now() + std::chrono::seconds(15));
   close(ready[0]);
-  const auto portAt = seen.find("port ");
-  if (pid < 0 || seen.find("ready\n") == std::string::npos || portAt == std::string::npos) {
-    fixture.failure = "fixture did not get ready: " + seen + fixtureLog(fixture);
+  if (pid < 0 || fixture.output.find("ready\n") == std::string::npos) {
+    fixture.failure = "fixture did not get ready: " + fixture.output + fixtureLog(fixture);
     return;
   }
-  fixture.port = static_cast<std::uint16_t>(std::atoi(seen.c_str() + portAt + 5));
+  if (const auto portAt = fixture.output.find("port "); portAt != std::string::npos) {
+    fixture.port = static_cast<std::uint16_t>(std::atoi(fixture.output.c_str() + portAt + 5));
+  }
 }
 
 std::string fixtureLog(const loopbackFixture& fixture) {

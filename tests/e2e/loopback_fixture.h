@@ -13,6 +13,7 @@ namespace e2e {
 struct loopbackFixture {
   pid_t pid = -1;
   std::uint16_t port = 0;
+  std::string output;   // what it printed on standard output, up to "ready"
   std::string logFile;  // the fixture's standard error
   std::string failure;  // set when it did not start
 
@@ -22,8 +23,8 @@ struct loopbackFixture {
   ~loopbackFixture();  // stops the process by its PID, waiting a bounded time
 };
 
-// Starts the command, which must print "port <n>" and then "ready" on standard output within ten
-// seconds; returns with failure set otherwise.
+// Starts the command, which must print "ready" on a line of standard output within fifteen
+// seconds; returns with failure set otherwise. A "port <n>" printed before it sets port.
 void startLoopbackFixture(loopbackFixture& fixture, const std::vector<std::string>& command);
 
 // What the fixture has written to its standard error so far.

@@ -2,18 +2,19 @@
 // child process and stopped by its PID.
 #pragma once
 
-#include <sys/types.h>
-
 #include <map>
+#include <optional>
 #include <string>
 
+#include "e2e/loopback_fixture.h"
+
 struct rdapFixture {
-  pid_t pid = -1;
+  std::optional<e2e::loopbackFixture> process;
   std::map<std::string, int> ports;  // main, h1, self, proxied, plain, proxy
   std::string failure;               // why the services did not start
 
   // Starts the services and waits (bounded) for their ready line.
   void start();
   // Stops them with SIGTERM, then SIGKILL if they have not ended within three seconds.
-  void stop();
+  void stop() { process.reset(); }
 };

@@ -1,4 +1,6 @@
-// Sets TZ for the lifetime of the object and puts the old value back afterwards.
+// Sets TZ (unset for nullptr) for the lifetime of the object and puts the old value back
+// afterwards, telling the C library each time. The environment is the process's: no other thread
+// may read it meanwhile.
 #pragma once
 
 #include <cstdlib>
