@@ -7,33 +7,20 @@
 #include <sstream>
 
 #include "e2e/harness.h"
+#include "e2e/shop_scenario.h"
 
 namespace {
 
 using nlohmann::json;
 
-const json answers = {
-    {"web.shop.test. A",
-     {{"answer", {{{"name", "web.shop.test."}, {"type", "A"}, {"data", "192.0.2.10"}}}}}},
-    {"web.shop.test. HTTPS",
-     {{"answer",
-       {{{"name", "web.shop.test."},
-         {"type", "HTTPS"},
-         {"data",
-          {{"priority", 1}, {"target", "."}, {"params", {{1, "026832"}, {5, "00ff"}}}}}}}}}},
-};
-
 const std::string server = "https://dns.resolver.test:443/dns-query";
 
 e2e::sandbox dohSandbox(json scenario, bool selfSigned = false) {
-  const auto& certs = e2e::certificates();
-  scenario["cert"] = selfSigned ? certs.selfSignedCertFile : certs.certFile;
-  scenario["key"] = selfSigned ? certs.selfSignedKeyFile : certs.keyFile;
-  if (!scenario.contains("answers")) scenario["answers"] = answers;
+  if (!scenario.contains("answers")) scenario["answers"] = e2e::shopAnswers("00ff");
   e2e::sandbox box;
   box.hosts += "127.0.0.1 dns.resolver.test other.test\n";
-  box.fixtures = {e2e::nodeFixture("doh_server.js", {scenario.dump()})};
-  box.environment = {{"SSL_CERT_FILE", certs.caFile}};
+  box.fixtures = {e2e::dohServerFixture(std::move(scenario), selfSigned)};
+  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}};
   return box;
 }
 

@@ -5,29 +5,18 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/harness.h"
+#include "e2e/shop_scenario.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-const json dnsAnswers = {
-    {"web.shop.test. A",
-     {{"answer", {{{"name", "web.shop.test."}, {"type", "A"}, {"data", "192.0.2.10"}}}}}},
-    {"web.shop.test. HTTPS",
-     {{"answer",
-       {{{"name", "web.shop.test."},
-         {"type", "HTTPS"},
-         {"data", {{"priority", 1}, {"target", "."}, {"params", {{1, "026832"}, {5, "00"}}}}}}}}}}};
-
 e2e::runResult fullRun(const json& record, std::string tz) {
-  const auto& certs = e2e::certificates();
   e2e::sandbox box;
-  box.hosts += "127.0.0.2 rdap-bootstrap.arin.net\n127.0.0.3 rdap.registry.test\n";
-  box.fixtures = {
-      e2e::nodeFixture("dns_server.js", {json{{"answers", dnsAnswers}}.dump()}),
-      e2e::nodeFixture("rdap_service.js",
-                       {json{{"cert", certs.certFile}, {"key", certs.keyFile}, {"record", record}}.dump()})};
-  box.environment = {{"SSL_CERT_FILE", certs.caFile}, {"TZ", std::move(tz)}};
+  e2e::addRdapHosts(box);
+  box.fixtures = {e2e::dnsServerFixture(e2e::shopAnswers("00")),
+                  e2e::rdapServiceFixture({{"record", record}})};
+  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}, {"TZ", std::move(tz)}};
   return e2e::runKelvaro(box, {"+127.0.0.1:53", "https://web.shop.test/index.html"});
 }
 
@@ -38,35 +27,37 @@ const std::string resolution =
 }  // namespace
 
 TEST(FullRun, PrintsTheWholeReport) {
-  const json record = {
-      {"objectClassName", "ip network"},
-      {"handle", "NET-192-0-2-0-1"},
-      {"name", "EXAMPLE-NET"},
-      {"type", "ASSIGNMENT"},
-      {"country", "ZZ"},
-      {"events",
-       {{{"eventAction", "last changed"}, {"eventDate", "2020-01-01T00:00:00Z"}},
-        {{"eventAction", "registration"}, {"eventDate", "2009-02-18T12:22:04Z"}}}},
-      {"entities",
-       {{{"handle", "EXORG"},
-         {"vcardArray",
-          {"vcard",
-           {{"version", json::object(), "text", "4.0"},
-            {"fn", json::object(), "text", "Example Org"},
-            {"org", json::object(), "text", {"Example Org", "Unit 7"}}}}}},
-        {{"roles", {"abuse"}}}}}};
+  const json record = {{"objectClassName", "ip network"},
+                       {"handle", "NET-192-0-2-0-1"},
+                       {"name", "EXAMPLE-NET"},
+                       {"type", "ASSIGNMENT"},
+                       {"country", "ZZ"},
+                       {"events",
+                        {{{"eventAction", "last changed"}, {"eventDate", "2020-01-01T00:00:00Z"}},
+                         {{"eventAction", "registration"}, {"eventDate", "2009-02-18T12:22:04Z"}}}},
+                       {"entities",
+                        {{{"handle", "EXORG"},
+                          {"vcardArray",
+                           {"vcard",
+                            {{"version", json::object(), "text", "4.0"},
+                             {"fn", json::object(), "text", "Example Org"},
+                             {"org", json::object(), "text", {"Example Org", "Unit 7"}}}}}},
+                         {{"roles", {"abuse"}}}}}};
   struct {
     std::string tz, registration;
-  } const zones[] = {{"UTC", "18 Feb 2009 12:22:04 UTC"}, {"Europe/Berlin", "18 Feb 2009 13:22:04 CET"}};
+  } const zones[] = {{"UTC", "18 Feb 2009 12:22:04 UTC"},
+                     {"Europe/Berlin", "18 Feb 2009 13:22:04 CET"}};
   for (const auto& zone : zones) {
     const auto run = fullRun(record, zone.tz);
     ASSERT_EQ(run.failure, "") << zone.tz;
     EXPECT_EQ(run.status, 0) << zone.tz << "\n" << run.err << run.fixtureLog;
-    EXPECT_EQ(run.err, resolution +
-                           "\nHandle:\t\tNET-192-0-2-0-1\nName:\t\tEXAMPLE-NET\nNet Type:\tASSIGNMENT\n"
-                           "Country:\tZZ\nRegistration:\t" + zone.registration +
-                           "\nEntity 0:\n\tHandle:\t\tEXORG\n\tFull Name:\tExample Org\n"
-                           "\tOrganization:\t[Example Org Unit 7]\nEntity 1:\n")
+    EXPECT_EQ(run.err,
+              resolution +
+                  "\nHandle:\t\tNET-192-0-2-0-1\nName:\t\tEXAMPLE-NET\nNet Type:\tASSIGNMENT\n"
+                  "Country:\tZZ\nRegistration:\t" +
+                  zone.registration +
+                  "\nEntity 0:\n\tHandle:\t\tEXORG\n\tFull Name:\tExample Org\n"
+                  "\tOrganization:\t[Example Org Unit 7]\nEntity 1:\n")
         << zone.tz;
     EXPECT_EQ(run.out, "");
   }

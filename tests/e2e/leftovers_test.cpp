@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "e2e/harness.h"
+#include "e2e/shop_scenario.h"
 
 namespace {
 
@@ -112,14 +113,6 @@ checkedRun withDescriptorReport(e2e::sandbox box, const std::vector<std::string>
   return result;
 }
 
-const json address = {
-    {"answer", {{{"name", "web.shop.test."}, {"type", "A"}, {"data", "192.0.2.10"}}}}};
-const json httpsRecord = {
-    {"answer",
-     {{{"name", "web.shop.test."},
-       {"type", "HTTPS"},
-       {"data", {{"priority", 1}, {"target", "."}, {"params", {{1, "026832"}, {5, "00"}}}}}}}}};
-
 const json network = {
     {"handle", "NET-192-0-2-0-1"},
     {"name", "EXAMPLE-NET"},
@@ -128,7 +121,7 @@ const json network = {
      {{{"handle", "EXORG"},
        {"vcardArray", {"vcard", {{"fn", json::object(), "text", "Example Org"}}}}}}}};
 
-const json dns = {{"web.shop.test. A", address}, {"web.shop.test. HTTPS", httpsRecord}};
+const json dns = e2e::shopAnswers("00");
 
 enum class via { plain, doh };
 constexpr std::string_view plainResolver = "+127.0.0.1:53";
@@ -137,24 +130,13 @@ constexpr std::string_view dohResolver = "+dns.resolver.test";
 // A sandbox with a DNS server that answers from answers, plain or over HTTPS, and, unless rdap is
 // null, the bootstrap service and the registry started with those options.
 e2e::sandbox scenario(via transport, const json& answers, const json& rdap) {
-  const auto& certs = e2e::certificates();
   e2e::sandbox box;
-  box.hosts +=
-      "127.0.0.1 dns.resolver.test\n127.0.0.2 rdap-bootstrap.arin.net\n127.0.0.3 "
-      "rdap.registry.test\n";
-  box.environment = {{"SSL_CERT_FILE", certs.caFile}, {"TZ", "UTC"}};
-  if (transport == via::plain) {
-    box.fixtures.push_back(e2e::nodeFixture("dns_server.js", {json{{"answers", answers}}.dump()}));
-  } else {
-    const json options = {{"answers", answers}, {"cert", certs.certFile}, {"key", certs.keyFile}};
-    box.fixtures.push_back(e2e::nodeFixture("doh_server.js", {options.dump()}));
-  }
-  if (!rdap.is_null()) {
-    json options = rdap;
-    options["cert"] = certs.certFile;
-    options["key"] = certs.keyFile;
-    box.fixtures.push_back(e2e::nodeFixture("rdap_service.js", {options.dump()}));
-  }
+  box.hosts += "127.0.0.1 dns.resolver.test\n";
+  e2e::addRdapHosts(box);
+  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}, {"TZ", "UTC"}};
+  box.fixtures.push_back(transport == via::plain ? e2e::dnsServerFixture(answers)
+                                                 : e2e::dohServerFixture({{"answers", answers}}));
+  if (!rdap.is_null()) box.fixtures.push_back(e2e::rdapServiceFixture(rdap));
   return box;
 }
 
@@ -183,9 +165,8 @@ std::vector<leftoverCase> wholeRuns() {
 }
 
 std::vector<leftoverCase> failedRuns() {
-  json badHttps = httpsRecord;
-  badHttps["answer"][0]["data"]["params"] = {{5, "00"}, {1, "026832"}};
-  const json badEch = {{"web.shop.test. A", address}, {"web.shop.test. HTTPS", badHttps}};
+  json badEch = dns;
+  badEch["web.shop.test. HTTPS"]["answer"][0]["data"]["params"] = {{5, "00"}, {1, "026832"}};
   const std::string plain(plainResolver), doh(dohResolver);
   return {
       {"no IP found",
