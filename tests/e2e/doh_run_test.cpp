@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 
 #include "e2e/harness.h"
 #include "e2e/shop_scenario.h"
@@ -22,15 +21,6 @@ e2e::sandbox dohSandbox(json scenario, bool selfSigned = false) {
   box.fixtures = {e2e::dohServerFixture(std::move(scenario), selfSigned)};
   box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}};
   return box;
-}
-
-std::vector<json> requestsSeen(const e2e::runResult& run) {
-  std::vector<json> seen;
-  std::istringstream log(run.fixtureLog);
-  for (std::string line; std::getline(log, line);) {
-    if (line.starts_with("request ")) seen.push_back(json::parse(line.substr(8)));
-  }
-  return seen;
 }
 
 std::string lookupFailure(const std::string& cause) {
@@ -61,7 +51,7 @@ TEST(DohRun, ResolvesAndProbesEchThroughTheServer) {
         << c.resolver << "\n"
         << run.err << run.fixtureLog;
 
-    const auto seen = requestsSeen(run);
+    const auto seen = e2e::dohRequestsSeen(run.fixtureLog);
     ASSERT_EQ(seen.size(), 2u) << run.fixtureLog;
     for (const auto& request : seen) {
       EXPECT_EQ(request["method"], "GET");
@@ -127,7 +117,7 @@ TEST(DohRun, UserInformationBecomesBasicAuthorisation) {
                                    {"+4", "+alice@dns.resolver.test", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_NE(run.err.find("\nIP:\t192.0.2.10\nECH:\ttrue\n"), std::string::npos) << run.err;
-  const auto seen = requestsSeen(run);
+  const auto seen = e2e::dohRequestsSeen(run.fixtureLog);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0]["headers"]["authorization"], "Basic YWxpY2U6");
 }
@@ -139,7 +129,7 @@ TEST(DohRun, ConnectsToTheServerAddressesInOrder) {
   const auto run = e2e::runKelvaro(box, {"+4", "+dns.resolver.test", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_NE(run.err.find("\nECH:\ttrue\n"), std::string::npos) << run.err;
-  const auto seen = requestsSeen(run);
+  const auto seen = e2e::dohRequestsSeen(run.fixtureLog);
   ASSERT_EQ(seen.size(), 2u);
   for (const auto& request : seen) EXPECT_EQ(request["local"], "127.0.0.3");
 }

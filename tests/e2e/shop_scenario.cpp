@@ -1,5 +1,7 @@
 #include "e2e/shop_scenario.h"
 
+#include <sstream>
+
 namespace e2e {
 
 using nlohmann::json;
@@ -24,6 +26,15 @@ std::vector<std::string> dohServerFixture(json options, bool selfSigned) {
   options["cert"] = selfSigned ? certs.selfSignedCertFile : certs.certFile;
   options["key"] = selfSigned ? certs.selfSignedKeyFile : certs.keyFile;
   return nodeFixture("doh_server.js", {options.dump()});
+}
+
+std::vector<json> dohRequestsSeen(const std::string& log) {
+  std::vector<json> seen;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("request ")) seen.push_back(json::parse(line.substr(8)));
+  }
+  return seen;
 }
 
 std::vector<std::string> rdapServiceFixture(json options) {

@@ -23,6 +23,9 @@ namespace e2e {
 [[nodiscard]] std::vector<std::string> dohServerFixture(nlohmann::json options,
                                                         bool selfSigned = false);
 
+// The requests that the DNS-over-HTTPS server logged ("request <json>" lines), in order.
+[[nodiscard]] std::vector<nlohmann::json> dohRequestsSeen(const std::string& log);
+
 // The RDAP bootstrap service (127.0.0.2) and registry (127.0.0.3) started with options, whose
 // "cert" and "key" become the server certificate that the test CA signed. A run reaches them only
 // through the host lines that addRdapHosts adds.

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "e2e/harness.h"
 #include "e2e/loopback_fixture.h"
+#include "e2e/shop_scenario.h"
 #include "https/tls_setup.h"
 #include "resolution/base64.h"
 #include "resolution/doh_transport.h"
@@ -27,23 +27,15 @@ json answers() {
 
 // Starts the fixture on an ephemeral port of 127.0.0.1 with the test CA trusted for this process.
 void startServer(e2e::loopbackFixture& server, json scenario, bool selfSigned = false) {
-  const auto& certs = e2e::certificates();
-  setenv("SSL_CERT_FILE", certs.caFile.c_str(), 1);
+  setenv("SSL_CERT_FILE", e2e::certificates().caFile.c_str(), 1);
   scenario["port"] = 0;
   scenario["hosts"] = {"127.0.0.1"};
-  scenario["cert"] = selfSigned ? certs.selfSignedCertFile : certs.certFile;
-  scenario["key"] = selfSigned ? certs.selfSignedKeyFile : certs.keyFile;
   if (!scenario.contains("answers")) scenario["answers"] = answers();
-  e2e::startLoopbackFixture(server, e2e::nodeFixture("doh_server.js", {scenario.dump()}));
+  e2e::startLoopbackFixture(server, e2e::dohServerFixture(std::move(scenario), selfSigned));
 }
 
 std::vector<json> requestsSeen(const e2e::loopbackFixture& server) {
-  std::vector<json> seen;
-  std::istringstream log(e2e::fixtureLog(server));
-  for (std::string line; std::getline(log, line);) {
-    if (line.starts_with("request ")) seen.push_back(json::parse(line.substr(8)));
-  }
-  return seen;
+  return e2e::dohRequestsSeen(e2e::fixtureLog(server));
 }
 
 const std::vector<ipAddress> loopback = {*parseIp("127.0.0.1")};
