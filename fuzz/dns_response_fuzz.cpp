@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "resolution/dns_message.h"
-#include "resolution/dns_summary.h"
+#include "resolution/message/dns_message.h"
+#include "resolution/message/dns_summary.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto message = unpackMessage(std::span(data, size));

@@ -4,9 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "command_line/clean_dns_url.h"
-#include "command_line/extract_domain.h"
-#include "resolution/upstream.h"
+#include "command_line/normalise.h"
+#include "resolution/client/upstream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "registration/parse_time.h"
+#include "registration/report/parse_time.h"
 
 // The first byte chooses TZ; the rest is the date.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "registration/whois_decode.h"
-#include "registration/whois_report.h"
+#include "registration/record/whois_decode.h"
+#include "registration/report/whois_report.h"
 
 namespace {
 

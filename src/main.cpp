@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "command_line/arguments.h"
-#include "error.h"
+#include "base/error.h"
 #include "registration/do_whois.h"
-#include "registration/whois_report.h"
+#include "registration/report/whois_report.h"
 #include "report.h"
 #include "resolution/dns_lookup.h"
 #include "resolution/resolver_stage.h"
-#include "resolution/upstream.h"
+#include "resolution/client/upstream.h"
 #include "settings.h"
 
 namespace {

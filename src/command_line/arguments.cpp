@@ -5,8 +5,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "command_line/clean_dns_url.h"
-#include "command_line/extract_domain.h"
+#include "command_line/normalise.h"
 #include "report.h"
 #include "settings.h"
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "ascii_text.h"
+#include "base/ascii_text.h"
 
 std::optional<long> statusOf(std::string_view line) {
   if (!line.starts_with("HTTP/")) return std::nullopt;

@@ -4,7 +4,7 @@
 
 #include <curl/curl.h>
 
-#include "error.h"
+#include "base/error.h"
 #include "https/curl_handles.h"
 
 // Returns a new easy handle after the process-wide libcurl initialisation (done once).

@@ -1,9 +1,9 @@
 #include "registration/do_whois.h"
 
-#include "command_line/extract_domain.h"
-#include "quote.h"
-#include "registration/request_errors.h"
-#include "registration/whois_decode.h"
+#include "command_line/normalise.h"
+#include "base/quote.h"
+#include "registration/fetch/request_errors.h"
+#include "registration/record/whois_decode.h"
 #include "report.h"
 #include "settings.h"
 

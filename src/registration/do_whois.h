@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
-#include "registration/rdap_exchange.h"
-#include "registration/whois_record.h"
+#include "base/error.h"
+#include "registration/fetch/rdap_exchange.h"
+#include "registration/record/whois_record.h"
 
 struct whoisOptions {
   std::string registry;  // the base URL; the address is appended as it is

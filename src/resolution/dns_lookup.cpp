@@ -1,6 +1,6 @@
 #include "resolution/dns_lookup.h"
 
-#include "resolution/dns_message.h"
+#include "resolution/message/dns_message.h"
 #include "resolution/resolver_query.h"
 #include "settings.h"
 

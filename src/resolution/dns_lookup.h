@@ -1,8 +1,8 @@
 // The address lookup and the ECH probe: the two questions that the run asks its resolver.
 #pragma once
 
-#include "error.h"
-#include "resolution/dns_summary.h"
+#include "base/error.h"
+#include "resolution/message/dns_summary.h"
 
 // Asks for the A (settings::_ipv 4) or AAAA (6) records of settings::_addrToResolve and returns the
 // summary of the response. Fails with the query's error or the summary's.

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "resolution/dns_message.h"
-#include "resolution/upstream.h"
+#include "resolution/message/dns_message.h"
+#include "resolution/client/upstream.h"
 #include "settings.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "error.h"
-#include "resolution/ldns_handles.h"
+#include "base/error.h"
+#include "resolution/message/ldns_handles.h"
 
 // Creates a client from settings::_resolver, sends one query of the given type for
 // settings::_addrToResolve and closes the client on every way out. Fails with

@@ -1,7 +1,7 @@
 #include "resolution/resolver_stage.h"
 
 #include "report.h"
-#include "resolution/system_resolvers.h"
+#include "resolution/client/system_resolvers.h"
 #include "settings.h"
 
 Result<void> resolverStage(const std::filesystem::path& resolvConf) {

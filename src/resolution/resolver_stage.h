@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "error.h"
+#include "base/error.h"
 
 // When settings::_resolver is "system", replaces it by the first entry of the system resolver list
 // read from resolvConf and prints it with "(system)"; otherwise prints the resolver text as it is.

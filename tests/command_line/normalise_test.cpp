@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command_line/clean_dns_url.h"
-#include "command_line/extract_domain.h"
-#include "command_line/text_ops.h"
+#include "command_line/normalise.h"
 
 TEST(ExtractDomain, ReducesToHostPart) {
   struct {
@@ -56,11 +54,7 @@ TEST(CleanDnsUrl, NormalisesResolverOptions) {
   for (const auto& c : cases) EXPECT_EQ(cleanDnsURL(c.in), c.want) << c.in;
 }
 
-TEST(TextOps, LowerCasesEveryInvalidByteToReplacementCharacter) {
-  // A truncated three-byte sequence, a lone continuation byte and an encoded surrogate.
-  EXPECT_EQ(lowerCase("A\xe2\x82Z"), "a\xef\xbf\xbd\xef\xbf\xbdz");
-  EXPECT_EQ(lowerCase("\x80"), "\xef\xbf\xbd");
-  EXPECT_EQ(lowerCase("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+TEST(Segments, CountsEmptySegments) {
   EXPECT_EQ(segments("").size(), 1u);
   EXPECT_EQ(segments("a//b").size(), 3u);
 }

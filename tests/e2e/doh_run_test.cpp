@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "e2e/harness.h"
-#include "e2e/shop_scenario.h"
+#include "support/harness.h"
+#include "support/shop_scenario.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "e2e/harness.h"
-#include "e2e/shop_scenario.h"
+#include "support/harness.h"
+#include "support/shop_scenario.h"
 
 namespace {
 

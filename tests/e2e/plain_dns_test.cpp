@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 
 namespace {
 

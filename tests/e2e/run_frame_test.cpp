@@ -1,7 +1,7 @@
 // The real binary: help, the first empty line, the "DNS:" line and the system resolver choice.
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <cstdlib>
 
-#include "e2e/harness.h"
+#include "support/harness.h"
 #include "https/tls_setup.h"
-#include "registration/fake_environment.h"
-#include "registration/rdap_fixture.h"
+#include "support/fake_environment.h"
+#include "support/rdap_fixture.h"
 
 namespace {
 

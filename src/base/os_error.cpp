@@ -1,0 +1,26 @@
+#include "base/os_error.h"
+
+#include <netdb.h>
+
+#include <cstring>
+
+namespace {
+
+std::string lowerFirst(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string errnoText(int errnum) {
+  char buffer[256] = {};
+  // The GNU strerror_r returns the text, in the buffer or in static storage.
+  return lowerFirst(strerror_r(errnum, buffer, sizeof buffer));
+}
+
+std::string lookupErrorText(int status, int savedErrno) {
+  if (status == EAI_SYSTEM) return errnoText(savedErrno);
+  return lowerFirst(gai_strerror(status));
+}

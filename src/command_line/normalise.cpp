@@ -1,0 +1,54 @@
+#include "command_line/normalise.h"
+
+#include "base/unicode_text.h"
+#include "settings.h"
+
+std::string removeSchemes(std::string_view text) {
+  static constexpr std::string_view schemes[] = {"http://", "https://"};
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    bool removed = false;
+    for (const auto scheme : schemes) {
+      if (text.substr(pos).starts_with(scheme)) {
+        pos += scheme.size();
+        removed = true;
+        break;
+      }
+    }
+    if (!removed) out += text[pos++];
+  }
+  return out;
+}
+
+std::vector<std::string_view> segments(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto slash = text.find('/', start);
+    if (slash == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, slash - start));
+    start = slash + 1;
+  }
+}
+
+std::string extractDomain(std::string_view url) {
+  const auto text = removeSchemes(lowerCase(url));
+  return std::string(segments(text).front());
+}
+
+std::string cleanDnsURL(std::string_view url) {
+  const auto start = url.find_first_not_of(settings::ArgPrefix);
+  const auto lowered = lowerCase(start == std::string_view::npos ? "" : url.substr(start));
+  if (lowered == "system") return lowered;
+
+  const auto text = removeSchemes(lowered);
+  const auto parts = segments(text);
+  if (parts.front().find(':') != std::string_view::npos) return std::string(parts.front());
+  if (parts.size() == 1) return "https://" + text + "/dns-query";
+  return "https://" + text;
+}

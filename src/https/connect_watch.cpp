@@ -1,0 +1,80 @@
+#include "https/connect_watch.h"
+
+#include <fmt/format.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "https/curl_options.h"
+
+namespace {
+
+std::string secondsText(std::chrono::milliseconds limit) {
+  return fmt::format("{} s", static_cast<double>(limit.count()) / 1000.0);
+}
+
+bool isConnected(curl_socket_t socket) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+}
+
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto& watch = *static_cast<connectWatch*>(user);
+  const int made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (made < 0) return CURL_SOCKET_BAD;
+  watch.sockets.push_back(made);
+  return made;
+}
+
+int closeSocket(void* user, curl_socket_t socket) {
+  auto& watch = *static_cast<connectWatch*>(user);
+  std::erase(watch.sockets, socket);
+  return close(socket);
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& watch = *static_cast<connectWatch*>(user);
+  curl_off_t requestSent = 0;
+  curl_easy_getinfo(watch.easy, CURLINFO_PRETRANSFER_TIME_T, &requestSent);
+  if (requestSent > 0) return 0;
+  const auto now = connectWatch::clock::now();
+  if (!watch.connectedAt && std::any_of(watch.sockets.begin(), watch.sockets.end(), isConnected)) {
+    watch.connectedAt = now;
+  }
+  if (!watch.connectedAt && now - watch.requestStart > watch.connectLimit) {
+    watch.exceeded = "connection attempt timed out after " + secondsText(watch.connectLimit);
+    return 1;
+  }
+  if (watch.connectedAt && watch.https && now - *watch.connectedAt > watch.handshakeLimit) {
+    watch.exceeded = "TLS handshake timed out after " + secondsText(watch.handshakeLimit);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result<void> attachConnectWatch(CURL* easy, connectWatch& watch) {
+  watch.easy = easy;
+  curlOptions options{easy};
+  options.set(CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  options.set(CURLOPT_OPENSOCKETDATA, &watch);
+  options.set(CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+  options.set(CURLOPT_CLOSESOCKETDATA, &watch);
+  options.set(CURLOPT_XFERINFOFUNCTION, onProgress);
+  options.set(CURLOPT_XFERINFODATA, &watch);
+  options.set(CURLOPT_NOPROGRESS, 0L);
+  if (options.code != CURLE_OK) {
+    return fail(std::string("setting up connection limits: ") + curl_easy_strerror(options.code));
+  }
+  return {};
+}
+
+void startRequest(connectWatch& watch, bool https) {
+  watch.requestStart = connectWatch::clock::now();
+  watch.connectedAt.reset();
+  watch.https = https;
+  watch.exceeded.reset();
+}

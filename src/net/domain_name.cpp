@@ -1,0 +1,156 @@
+#include "net/domain_name.h"
+
+#include <fmt/format.h>
+#include <punycode.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "base/quote.h"
+
+namespace {
+
+constexpr std::size_t maxNameLength = 253;
+constexpr std::size_t maxLabelLength = 63;
+constexpr std::string_view acePrefix = "xn--";
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool hasAcePrefix(std::string_view label) {
+  if (label.size() < acePrefix.size()) return false;
+  return std::equal(acePrefix.begin(), acePrefix.end(), label.begin(), [](char want, char got) {
+    return want == (got >= 'A' && got <= 'Z' ? static_cast<char>(got - 'A' + 'a') : got);
+  });
+}
+
+std::string punycodeReason(int status) {
+  std::string reason = punycode_strerror(static_cast<Punycode_status>(status));
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  return reason;
+}
+
+// An ASCII label must decode when it carries the "xn--" prefix; it stays as it is.
+Result<std::string> checkAceLabel(std::string_view label) {
+  const auto encoded = label.substr(acePrefix.size());
+  std::vector<punycode_uint> points(encoded.size() + 1);
+  std::size_t length = points.size();
+  const int status =
+      punycode_decode(encoded.size(), encoded.data(), &length, points.data(), nullptr);
+  if (status != punycode_success) {
+    return fail(
+        fmt::format("label {} is not valid punycode: {}", ::quoted(label), punycodeReason(status)));
+  }
+  return std::string(label);
+}
+
+// A label with characters outside ASCII becomes "xn--" and its Punycode encoding.
+Result<std::string> encodeLabel(std::string_view label) {
+  std::vector<punycode_uint> points;
+  for (std::size_t pos = 0; pos < label.size();) {
+    utf8proc_int32_t rune = 0;
+    const auto* start = reinterpret_cast<const utf8proc_uint8_t*>(label.data() + pos);
+    const auto width =
+        utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(label.size() - pos), &rune);
+    if (width <= 0) return fail(fmt::format("label {} is not valid UTF-8", ::quoted(label)));
+    points.push_back(static_cast<punycode_uint>(rune));
+    pos += static_cast<std::size_t>(width);
+  }
+  // Each code point takes a handful of base-36 digits at most; the library reports a short buffer.
+  std::string encoded(points.size() * 8 + maxLabelLength, '\0');
+  std::size_t length = encoded.size();
+  const int status =
+      punycode_encode(points.size(), points.data(), nullptr, &length, encoded.data());
+  if (status != punycode_success) {
+    return fail(fmt::format("label {} cannot be written as punycode: {}", ::quoted(label),
+                            punycodeReason(status)));
+  }
+  encoded.resize(length);
+  return std::string(acePrefix) + encoded;
+}
+
+Result<std::string> asciiForm(std::string_view name) {
+  std::string ascii;
+  std::size_t start = 0;
+  while (true) {
+    const auto dot = name.find('.', start);
+    const auto label =
+        name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    auto converted = isAscii(label)
+                         ? (hasAcePrefix(label) ? checkAceLabel(label) : std::string(label))
+                         : encodeLabel(label);
+    if (!converted) return converted;
+    ascii += *converted;
+    if (dot == std::string_view::npos) return ascii;
+    ascii += '.';
+    start = dot + 1;
+  }
+}
+
+std::string lengthError(std::string_view kind, std::size_t length, std::size_t limit) {
+  if (length == 0) return fmt::format("{} is empty", kind);
+  return fmt::format("{} is too long: got {}, max {}", kind, length, limit);
+}
+
+std::string labelError(std::string_view kind, std::string_view label, std::string_view reason) {
+  return fmt::format("bad {} {}: {}", kind, ::quoted(label), reason);
+}
+
+// Returns the reason why the last label is refused, or nothing.
+std::optional<std::string> topLevelLabelError(std::string_view label) {
+  constexpr std::string_view kind = "top-level domain name label";
+  if (label.empty() || label.size() > maxLabelLength) {
+    return labelError(kind, label, lengthError(kind, label.size(), maxLabelLength));
+  }
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const char c = label[i];
+    const bool inner = i != 0 && i + 1 != label.size();
+    if (isLetterOrDigit(c) || (c == '-' && inner)) continue;
+    return labelError(kind, label,
+                      fmt::format("bad {} rune {}", kind, quotedChar(label.substr(i))));
+  }
+  if (std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return labelError(kind, label, "all octets are numeric");
+  }
+  return std::nullopt;
+}
+
+// Returns the reason why the ASCII form is refused, or nothing.
+std::optional<std::string> nameError(std::string_view ascii) {
+  constexpr std::string_view kind = "domain name";
+  if (ascii.empty() || ascii.size() > maxNameLength)
+    return lengthError(kind, ascii.size(), maxNameLength);
+  const auto lastDot = ascii.rfind('.');
+  if (lastDot != std::string_view::npos) {
+    std::size_t start = 0;
+    while (start <= lastDot) {
+      const auto dot = ascii.find('.', start);
+      const auto label = ascii.substr(start, dot - start);
+      if (label.empty() || label.size() > maxLabelLength) {
+        constexpr std::string_view labelKind = "domain name label";
+        return labelError(labelKind, label, lengthError(labelKind, label.size(), maxLabelLength));
+      }
+      start = dot + 1;
+    }
+  }
+  return topLevelLabelError(lastDot == std::string_view::npos ? ascii : ascii.substr(lastDot + 1));
+}
+
+}  // namespace
+
+Result<std::string> domainNameAscii(std::string_view name) {
+  auto ascii = asciiForm(name);
+  if (!ascii) return fail(fmt::format("bad domain name {}", ::quoted(name)), ascii.error());
+  if (auto reason = nameError(*ascii))
+    return fail(fmt::format("bad domain name {}: {}", ::quoted(name), *reason));
+  return ascii;
+}

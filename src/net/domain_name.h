@@ -1,0 +1,15 @@
+// Domain names as the resolver client accepts them for a server host.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+// Returns the ASCII form of the name: every label that holds characters outside ASCII is replaced
+// by its Punycode "xn--" form. The name is valid when a label that begins with "xn--" decodes as
+// Punycode, the ASCII form is 1 to 253 characters long, every label is 1 to 63 characters long, and
+// the last label is made of ASCII letters, digits and inner hyphens and not of digits alone. Fails
+// with "bad domain name %q: ..." around the rule that broke, naming the label when a label rule
+// broke.
+[[nodiscard]] Result<std::string> domainNameAscii(std::string_view name);

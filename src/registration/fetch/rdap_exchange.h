@@ -1,0 +1,35 @@
+// One RDAP exchange: a GET that follows redirects by the program's own policy, on one handle so
+// that connections are reused, and reads the final response's body.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/body_buffer.h"
+#include "registration/fetch/proxy_choice.h"
+
+// Bodies larger than this (after gzip decoding) are refused.
+inline constexpr std::size_t maxBodyBytes = 32 * 1024 * 1024;
+
+struct exchangeOptions {
+  std::chrono::milliseconds overallLimit{0};  // every request and the body; 0 means none
+  std::chrono::milliseconds connectLimit{30000};
+  std::chrono::milliseconds handshakeLimit{10000};
+  bool verify = true;
+  std::string userAgent;
+  environmentLookup environment;         // where the proxy variables are read
+  std::vector<std::string> pinnedHosts;  // "host:port:address" answers for name resolution
+};
+
+// Sends a GET for url and follows 301, 302, 303, 307 and 308 responses that carry a Location, at
+// most ten requests in all. As soon as the header of the response that is not followed has arrived,
+// calls finalHeader with the URL of its request; then reads that response's body into body. The
+// HTTP status is not judged. Fails with the client's error ("Get \"url\": cause") when no final
+// header arrived, else with the cause that stopped the body.
+[[nodiscard]] Result<void> fetchRdap(std::string_view url, const exchangeOptions& options,
+                                     const std::function<void(std::string_view)>& finalHeader,
+                                     bodyBuffer& body);

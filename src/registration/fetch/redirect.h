@@ -1,0 +1,24 @@
+// The redirect policy of the RDAP request: which responses are followed, where to, and what the
+// next request says about the previous one.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+// How many requests one exchange may send, the first one included.
+inline constexpr int maxRequests = 10;
+
+// The text form of an absolute URL as requests use it. Fails with the URL parser's message.
+[[nodiscard]] Result<std::string> requestUrl(std::string_view url);
+
+// The URL that a Location value points to, resolved against the URL of the request that got it.
+// Fails with "failed to parse Location header %q: %v" when the value is no URL reference.
+[[nodiscard]] Result<std::string> resolveLocation(std::string_view base, std::string_view location);
+
+// The Referer of a request that follows a redirect from previous to next: the previous URL
+// without user information and fragment, or nothing when an https URL leads to a plain http one.
+[[nodiscard]] std::optional<std::string> refererFor(std::string_view previous,
+                                                    std::string_view next);

@@ -1,0 +1,132 @@
+#include "registration/record/json_input.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+namespace {
+
+int hexValue(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isHighSurrogate(int v) { return v >= 0xd800 && v <= 0xdbff; }
+bool isLowSurrogate(int v) { return v >= 0xdc00 && v <= 0xdfff; }
+
+}  // namespace
+
+int jsonInput::peek(std::size_t ahead) const {
+  std::size_t p = piece;
+  std::size_t o = offset + ahead;
+  while (p < source.size() && o >= source[p].size()) {
+    o -= source[p].size();
+    ++p;
+  }
+  if (p == source.size()) return -1;
+  return static_cast<unsigned char>(source[p][o]);
+}
+
+void jsonInput::skip(std::size_t n) {
+  offset += n;
+  while (piece < source.size() && offset >= source[piece].size()) {
+    offset -= source[piece].size();
+    if (onPassed) onPassed(piece);
+    ++piece;
+  }
+}
+
+void jsonInput::emit(std::string_view bytes, std::string_view originalBytes) {
+  std::copy(bytes.begin(), bytes.end(), out);
+  outLen = static_cast<std::uint8_t>(bytes.size());
+  outPos = 0;
+  std::copy(originalBytes.begin(), originalBytes.end(), original);
+  originalLen = static_cast<std::uint8_t>(originalBytes.size());
+}
+
+// The escape's backslash has been passed on; the cursor stands on the letter after it.
+void jsonInput::repairEscape() {
+  where = place::inString;
+  const auto hex4 = [this](std::size_t at) {
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+      const int digit = hexValue(peek(i));
+      if (digit < 0) return -1;
+      value = value * 16 + digit;
+    }
+    return value;
+  };
+  const int code = peek(0) == 'u' ? hex4(1) : -1;
+  if (isHighSurrogate(code) && peek(5) == '\\' && peek(6) == 'u' && isLowSurrogate(hex4(7))) {
+    char pair[11];
+    for (std::size_t i = 0; i < 11; ++i) pair[i] = static_cast<char>(peek(i));
+    emit({pair, 11}, {});
+    skip(11);
+  } else if (isHighSurrogate(code) || isLowSurrogate(code)) {
+    emit("ufffd", {});
+    skip(5);
+  } else {
+    const char letter = static_cast<char>(peek(0));
+    emit({&letter, 1}, {});
+    skip(1);
+  }
+}
+
+bool jsonInput::fillCharacter() {
+  outLen = outPos = 0;
+  if (!started) {
+    started = true;
+    emit(" ", {});
+    return true;
+  }
+  const int first = peek(0);
+  if (first < 0) return false;
+  if (first < 0x80) {
+    if (where == place::escape) {
+      repairEscape();
+      return true;
+    }
+    if (where == place::outside && first == '"') {
+      where = place::inString;
+    } else if (where == place::inString && first == '\\') {
+      where = place::escape;
+    } else if (where == place::inString && first == '"') {
+      where = place::outside;
+    }
+    const char byte = static_cast<char>(first);
+    emit({&byte, 1}, {});
+    skip(1);
+    return true;
+  }
+  if (where == place::escape) where = place::inString;
+  utf8proc_uint8_t sequence[4];
+  std::size_t have = 0;
+  for (; have < 4; ++have) {
+    const int next = peek(have);
+    if (next < 0) break;
+    sequence[have] = static_cast<utf8proc_uint8_t>(next);
+  }
+  utf8proc_int32_t rune = 0;
+  const auto width = utf8proc_iterate(sequence, static_cast<utf8proc_ssize_t>(have), &rune);
+  if (width > 0) {
+    const std::string_view character(reinterpret_cast<const char*>(sequence),
+                                     static_cast<std::size_t>(width));
+    emit(character, character);
+    skip(static_cast<std::size_t>(width));
+  } else {
+    emit("\xef\xbf\xbd", {reinterpret_cast<const char*>(sequence), 1});
+    skip(1);
+  }
+  return true;
+}
+
+std::string jsonInput::lastCharacter() const { return {last, lastLen}; }
+
+std::string jsonInput::bytesBefore() const {
+  const std::size_t kept = std::min<std::size_t>(count, 5);
+  std::string before;
+  for (std::size_t i = count - kept; i + 1 < count; ++i) before += recent[i % recentSize];
+  return before;
+}

@@ -1,0 +1,76 @@
+#include "registration/report/parse_time.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "registration/report/local_time.h"
+
+namespace {
+
+// Reads exactly count digits (or one or two when count is 0) from the front of text.
+std::optional<int> readNumber(std::string_view& text, std::size_t count) {
+  const auto isDigit = [&text](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
+  std::size_t width = count;
+  if (count == 0) width = isDigit(1) ? 2 : 1;
+  int value = 0;
+  for (std::size_t i = 0; i < width; ++i) {
+    if (!isDigit(i)) return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  text.remove_prefix(width);
+  return value;
+}
+
+bool readLetter(std::string_view& text, char letter) {
+  if (text.empty() || text.front() != letter) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// Reads "YYYY-MM-DDTh:MM:SS" (hour of one or two digits) from the front of text as a UTC
+// instant in seconds since 1970.
+std::optional<std::int64_t> readClock(std::string_view& text) {
+  const auto year = readNumber(text, 4);
+  if (!year || !readLetter(text, '-')) return std::nullopt;
+  const auto month = readNumber(text, 2);
+  if (!month || !readLetter(text, '-')) return std::nullopt;
+  const auto day = readNumber(text, 2);
+  if (!day || !readLetter(text, 'T')) return std::nullopt;
+  const auto hour = readNumber(text, 0);
+  if (!hour || *hour > 23 || !readLetter(text, ':')) return std::nullopt;
+  const auto minute = readNumber(text, 2);
+  if (!minute || *minute > 59 || !readLetter(text, ':')) return std::nullopt;
+  const auto second = readNumber(text, 2);
+  if (!second || *second > 59) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year{*year},
+                                         std::chrono::month{static_cast<unsigned>(*month)},
+                                         std::chrono::day{static_cast<unsigned>(*day)}};
+  if (!date.ok()) return std::nullopt;
+  const auto days = std::chrono::sys_days(date).time_since_epoch().count();
+  return std::int64_t{days} * 86400 + *hour * 3600 + *minute * 60 + *second;
+}
+
+std::optional<std::int64_t> readWithZoneLetter(std::string_view text) {
+  auto instant = readClock(text);
+  if (!instant) return std::nullopt;
+  if (text.size() >= 2 && (text[0] == '.' || text[0] == ',') && text[1] >= '0' && text[1] <= '9') {
+    text.remove_prefix(1);
+    while (!text.empty() && text.front() >= '0' && text.front() <= '9') text.remove_prefix(1);
+  }
+  if (text != "Z") return std::nullopt;
+  return instant;
+}
+
+}  // namespace
+
+std::string parseTime(std::string_view text) {
+  if (const auto instant = readWithZoneLetter(text)) return localTimeText(*instant);
+  if (text.size() < 19) return std::string(text);
+  std::string_view head = text.substr(0, 19);
+  const auto instant = readClock(head);
+  if (!instant || !head.empty()) return std::string(text.substr(0, 19));
+  return localTimeText(*instant);
+}

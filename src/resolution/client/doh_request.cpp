@@ -1,0 +1,177 @@
+#include "resolution/client/doh_request.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "https/curl_options.h"
+#include "https/response_header.h"
+#include "https/tls_setup.h"
+#include "base/quote.h"
+#include "resolution/client/doh_url.h"
+#include "resolution/client/timeout_report.h"
+#include "net/endpoint.h"
+
+namespace {
+
+// What one transfer gathers through the callbacks.
+struct transfer {
+  std::string body;
+  bool bodyTooLarge = false;
+  long status = 0;           // status of the header block being read
+  bool location = false;     // that block has a Location field
+  bool inFinalBody = false;  // the final response's header block is complete
+};
+
+// Follows the header blocks of the response and of any redirect before it, to tell a failure
+// while waiting for the final response from one while reading its body.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& state = *static_cast<transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (const auto status = statusOf(line)) {
+    state.body.clear();
+    state.status = *status;
+    state.location = false;
+    state.inFinalBody = false;
+  } else if (endsHeader(line)) {
+    const bool followed = state.location && isRedirectStatus(state.status);
+    state.inFinalBody = state.status >= 200 && !followed;
+  } else if (fieldValue(line, "location")) {
+    state.location = true;
+  }
+  return size * count;
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& state = *static_cast<transfer*>(user);
+  const std::size_t length = size * count;
+  if (state.body.size() + length > maxDohBody) {
+    state.bodyTooLarge = true;
+    return 0;  // anything but length ends the transfer with a write error
+  }
+  state.body.append(data, length);
+  return length;
+}
+
+Error curlCause(CURLcode code, const char* detail) {
+  return {detail != nullptr && *detail != '\0' ? detail : curl_easy_strerror(code)};
+}
+
+std::string pinnedEntry(const dohServer& server, const std::vector<ipAddress>& addresses) {
+  std::string entry = server.host + ":" + std::to_string(server.port) + ":";
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) entry += ',';
+    entry += addresses[i].v6 ? "[" + ipText(addresses[i]) + "]" : ipText(addresses[i]);
+  }
+  return entry;
+}
+
+}  // namespace
+
+Result<dohHttpClient> newDohHttpClient(const dohServer& server,
+                                       const std::vector<ipAddress>& addresses,
+                                       const upstreamOptions& options) {
+  auto easy = newEasyHandle();
+  if (!easy) return std::unexpected(easy.error());
+  dohHttpClient client{std::move(*easy), nullptr, nullptr};
+  CURL* handle = client.easy.get();
+  if (auto tls = applyTls(handle, !options.skipVerify); !tls) return std::unexpected(tls.error());
+
+  for (const std::string& header : {std::string("Accept: application/dns-message"),
+                                    "Host: " + joinHostPort(server.host, server.port)}) {
+    if (!appendTo(client.headers, header.c_str())) {
+      return fail("setting up the HTTP client: out of memory");
+    }
+  }
+  if (!addresses.empty() && !appendTo(client.pinned, pinnedEntry(server, addresses).c_str())) {
+    return fail("setting up the HTTP client: out of memory");
+  }
+
+  const long limit = static_cast<long>(std::chrono::milliseconds(options.timeout).count());
+  const auto& offer = options.httpVersions;
+  const bool http2 = std::find(offer.begin(), offer.end(), "h2") != offer.end();
+  curlOptions setup{handle};
+  setup.set(CURLOPT_NOSIGNAL, 1L);
+  setup.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  setup.set(CURLOPT_HTTP_VERSION,
+            static_cast<long>(http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+  // The request is always https; a redirect may lead to http, as with any HTTP client.
+  setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
+  setup.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // The empty text keeps libcurl from taking a proxy from the environment.
+  setup.set(CURLOPT_PROXY, "");
+  setup.set(CURLOPT_FOLLOWLOCATION, 1L);
+  // Nine redirects are followed; the tenth fails, as for the registration request.
+  setup.set(CURLOPT_MAXREDIRS, 9L);
+  setup.set(CURLOPT_TIMEOUT_MS, limit);
+  setup.set(CURLOPT_CONNECTTIMEOUT_MS, limit);
+  // The next address family is tried only when the first has no address left, so connections
+  // follow the pinned order.
+  if (limit > 0) setup.set(CURLOPT_HAPPY_EYEBALLS_TIMEOUT_MS, limit);
+  setup.set(CURLOPT_HTTPHEADER, client.headers.get());
+  if (client.pinned) setup.set(CURLOPT_RESOLVE, client.pinned.get());
+  setup.set(CURLOPT_HEADERFUNCTION, onHeader);
+  setup.set(CURLOPT_WRITEFUNCTION, onBody);
+  if (setup.code != CURLE_OK) {
+    return fail("setting up the HTTP client", Error{curl_easy_strerror(setup.code)});
+  }
+  return client;
+}
+
+Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server, const dnsQuery& query) {
+  const auto wire = packQuery(query, 0);
+  if (!wire) return fail("packing message", wire.error());
+
+  const std::string& name = server.urlText;
+  const std::string url = dohRequestUrl(server, *wire);
+  const curlUrl parsed(curl_url());
+  if (!parsed) return fail("creating http request to " + name, Error{"out of memory"});
+  if (const CURLUcode bad = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); bad) {
+    return fail("creating http request to " + name, Error{curl_url_strerror(bad)});
+  }
+
+  CURL* handle = client.easy.get();
+  transfer state;
+  std::array<char, CURL_ERROR_SIZE> detail{};
+  curlOptions request{handle};
+  request.set(CURLOPT_URL, url.c_str());
+  request.set(CURLOPT_HEADERDATA, &state);
+  request.set(CURLOPT_WRITEDATA, &state);
+  request.set(CURLOPT_ERRORBUFFER, detail.data());
+  if (request.code != CURLE_OK) {
+    return fail("creating http request to " + name, Error{curl_easy_strerror(request.code)});
+  }
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+
+  if (state.bodyTooLarge) {
+    return fail("reading " + name,
+                Error{fmt::format("body is longer than {} bytes, the most a DNS message can take",
+                                  maxDohBody)});
+  }
+  if (code != CURLE_OK) {
+    const Error err = wrap((state.inFinalBody ? "reading " : "requesting ") + name,
+                           curlCause(code, detail.data()));
+    if (code == CURLE_OPERATION_TIMEDOUT) reportTimeout(name, "tcp", err);
+    return std::unexpected(err);
+  }
+
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200)
+    return fail(fmt::format("expected status {}, got {} from {}", 200, status, name));
+
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(state.body.data());
+  auto message = unpackMessage({bytes, state.body.size()});
+  if (!message) {
+    return fail(
+        fmt::format("unpacking response from {}: body is {}", name, escapeControls(state.body)),
+        message.error());
+  }
+  if (ldns_pkt_id(message->get()) != 0) return fail("dns: id mismatch");
+  ldns_pkt_set_id(message->get(), query.Id);
+  return message;
+}

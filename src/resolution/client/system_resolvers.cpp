@@ -1,0 +1,57 @@
+#include "resolution/client/system_resolvers.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+constexpr std::size_t maxNameServers = 3;
+
+std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) {
+  std::vector<ipAddress> found;
+  std::ifstream file(resolvConf);
+  std::string line;
+  while (found.size() < maxNameServers && std::getline(file, line)) {
+    std::istringstream words(line);
+    std::string keyword, value;
+    if (!(words >> keyword >> value) || keyword != "nameserver") continue;
+    if (auto address = parseIp(value)) found.push_back(std::move(*address));
+  }
+  return found;
+}
+
+bool isDockerEmbeddedDns(const ipAddress& address) {
+  return !address.v6 && address.bytes[0] == 127 && address.bytes[1] == 0 &&
+         address.bytes[2] == 0 && address.bytes[3] == 11;
+}
+
+bool sameServer(const serverAddr& a, const serverAddr& b) {
+  return a.address.v6 == b.address.v6 && a.address.bytes == b.address.bytes &&
+         a.address.zone == b.address.zone && a.port == b.port;
+}
+
+}  // namespace
+
+Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& resolvConf,
+                                                std::uint16_t port) {
+  auto addresses = nameServerLines(resolvConf);
+  if (addresses.empty()) addresses = {*parseIp("127.0.0.1"), *parseIp("::1")};
+
+  std::vector<serverAddr> servers;
+  for (auto& address : addresses) {
+    if (isDockerEmbeddedDns(address)) continue;
+    servers.push_back({std::move(address), port});
+  }
+  std::sort(servers.begin(), servers.end(), [](const serverAddr& a, const serverAddr& b) {
+    if (ipLess(a.address, b.address)) return true;
+    if (ipLess(b.address, a.address)) return false;
+    return a.port < b.port;
+  });
+  servers.erase(std::unique(servers.begin(), servers.end(), sameServer), servers.end());
+  if (servers.empty()) {
+    return fail("system resolvers: no usable name server in " + resolvConf.string());
+  }
+  return servers;
+}

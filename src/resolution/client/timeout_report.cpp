@@ -1,0 +1,23 @@
+#include "resolution/client/timeout_report.h"
+
+#include <fmt/format.h>
+
+#include "base/quote.h"
+#include "report.h"
+
+namespace {
+
+std::string field(std::string_view value) {
+  return needsQuoting(value) ? ::quoted(value) : std::string(value);
+}
+
+}  // namespace
+
+std::string timeoutReportLine(std::string_view addr, std::string_view proto, const Error& status) {
+  return fmt::format("ERROR response received addr={} proto={} status={}", field(addr),
+                     field(proto), field(status.text));
+}
+
+void reportTimeout(std::string_view addr, std::string_view proto, const Error& status) {
+  report::message(timeoutReportLine(addr, proto, status));
+}

@@ -1,0 +1,74 @@
+#include "net/domain_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(DomainName, AcceptsNamesAndGivesTheirAsciiForm) {
+  const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                              std::string(63, 'c') + "." + std::string(61, 'd');
+  struct {
+    std::string name, want;
+  } const cases[] = {
+      {"dns.resolver.test", "dns.resolver.test"},
+      {"localhost", "localhost"},
+      {"dns_x.resolver.test", "dns_x.resolver.test"},  // only the last label is examined
+      {"*.a-b.0test", "*.a-b.0test"},
+      {"resolver.1-2", "resolver.1-2"},
+      {"bücher.test", "xn--bcher-kva.test"},
+      {"dns.bücher", "dns.xn--bcher-kva"},
+      {"xn--bcher-kva.test", "xn--bcher-kva.test"},
+      {std::string(63, 'x'), std::string(63, 'x')},
+      {longest, longest},
+  };
+  for (const auto& c : cases) {
+    const auto got = domainNameAscii(c.name);
+    ASSERT_TRUE(got) << c.name << ": " << got.error().text;
+    EXPECT_EQ(*got, c.want) << c.name;
+  }
+}
+
+TEST(DomainName, RefusesWithLayeredErrors) {
+  const std::string label64(64, 'a');
+  const std::string name254 = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                              std::string(63, 'c') + "." + std::string(62, 'd');
+  struct {
+    std::string name, want;
+  } const cases[] = {
+      {"", R"(bad domain name "": domain name is empty)"},
+      {name254,
+       R"(bad domain name ")" + name254 + R"(": domain name is too long: got 254, max 253)"},
+      {"dns.resolver.test.",
+       R"(bad domain name "dns.resolver.test.": bad top-level domain name label "": top-level domain name label is empty)"},
+      {"dns..test",
+       R"(bad domain name "dns..test": bad domain name label "": domain name label is empty)"},
+      {".test", R"(bad domain name ".test": bad domain name label "": domain name label is empty)"},
+      {label64 + ".test", R"(bad domain name ")" + label64 + R"(.test": bad domain name label ")" +
+                              label64 + R"(": domain name label is too long: got 64, max 63)"},
+      {"dns." + label64, R"(bad domain name "dns.)" + label64 +
+                             R"(": bad top-level domain name label ")" + label64 +
+                             R"(": top-level domain name label is too long: got 64, max 63)"},
+      {"123",
+       R"(bad domain name "123": bad top-level domain name label "123": all octets are numeric)"},
+      {"01.2.3.4",
+       R"(bad domain name "01.2.3.4": bad top-level domain name label "4": all octets are numeric)"},
+      {"dns.resolver_x",
+       R"(bad domain name "dns.resolver_x": bad top-level domain name label "resolver_x": bad top-level domain name label rune '_')"},
+      {"dns.-test",
+       R"(bad domain name "dns.-test": bad top-level domain name label "-test": bad top-level domain name label rune '-')"},
+      {"dns.test-",
+       R"(bad domain name "dns.test-": bad top-level domain name label "test-": bad top-level domain name label rune '-')"},
+      {"[::1",
+       R"(bad domain name "[::1": bad top-level domain name label "[::1": bad top-level domain name label rune '[')"},
+      {"dns.te\tst",
+       R"(bad domain name "dns.te\tst": bad top-level domain name label "te\tst": bad top-level domain name label rune '\t')"},
+      {"xn--ab_c.test",
+       R"(bad domain name "xn--ab_c.test": label "xn--ab_c" is not valid punycode: invalid input)"},
+      {"caf\xff.test", R"(bad domain name "caf\xff.test": label "caf\xff" is not valid UTF-8)"},
+  };
+  for (const auto& c : cases) {
+    const auto got = domainNameAscii(c.name);
+    ASSERT_FALSE(got) << c.name << " gave " << *got;
+    EXPECT_EQ(got.error().text, c.want) << c.name;
+  }
+}

@@ -1,0 +1,74 @@
+// Where redirects lead, the Referer they carry, and how failed requests are named.
+#include "registration/fetch/redirect.h"
+
+#include <gtest/gtest.h>
+
+#include "registration/fetch/request_errors.h"
+
+TEST(Redirect, ResolvesLocationAgainstTheRequestUrl) {
+  const std::string base = "https://boot.test/bootstrap/ip/192.0.2.1";
+  struct {
+    std::string_view location, want;
+  } const cases[] = {
+      {"https://REG.test:8443/ip/192.0.2.1", "https://REG.test:8443/ip/192.0.2.1"},
+      {"/rdap/ip/192.0.2.1", "https://boot.test/rdap/ip/192.0.2.1"},
+      {"next", "https://boot.test/bootstrap/ip/next"},
+      {"../v6/2001:db8::1", "https://boot.test/bootstrap/v6/2001:db8::1"},
+      {"//reg.test/ip/x", "https://reg.test/ip/x"},
+      {"?q=1", "https://boot.test/bootstrap/ip/192.0.2.1?q=1"},
+      {"#frag", "https://boot.test/bootstrap/ip/192.0.2.1#frag"},
+      {"http://plain.test/a b", "http://plain.test/a%20b"},
+  };
+  for (const auto& c : cases) {
+    const auto next = resolveLocation(base, c.location);
+    ASSERT_TRUE(next.has_value()) << c.location << ": " << next.error().text;
+    EXPECT_EQ(*next, c.want) << c.location;
+  }
+}
+
+TEST(Redirect, RefusesLocationsThatAreNoUrl) {
+  struct {
+    std::string_view location, want;
+  } const cases[] = {
+      {"http://[::1", "failed to parse Location header \"http://[::1\": Bad IPv6 address"},
+      {"https://reg.test:99999/",
+       "failed to parse Location header \"https://reg.test:99999/\": "
+       "Port number was not a decimal number between 0 and 65535"},
+      {"https://bad host/", "failed to parse Location header \"https://bad host/\": Bad hostname"},
+  };
+  for (const auto& c : cases) {
+    const auto next = resolveLocation("https://boot.test/bootstrap/ip/1", c.location);
+    ASSERT_FALSE(next.has_value()) << c.location;
+    EXPECT_EQ(next.error().text, c.want);
+  }
+}
+
+TEST(Redirect, RefererNamesThePreviousRequest) {
+  struct {
+    std::string_view previous, next;
+    std::optional<std::string> want;
+  } const cases[] = {
+      {"https://boot.test/bootstrap/ip/1", "https://reg.test/ip/1",
+       "https://boot.test/bootstrap/ip/1"},
+      {"http://boot.test/a", "https://reg.test/", "http://boot.test/a"},
+      {"http://boot.test/a", "http://reg.test/", "http://boot.test/a"},
+      {"https://boot.test/a", "http://reg.test/", std::nullopt},
+      {"HTTPS://boot.test/a", "HTTP://reg.test/", std::nullopt},
+      {"https://user:secret@boot.test/a?x=1#top", "https://reg.test/", "https://boot.test/a?x=1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refererFor(c.previous, c.next), c.want) << c.previous;
+}
+
+TEST(RequestError, QuotesTheUrlWithItsPasswordHidden) {
+  struct {
+    std::string_view url, want;
+  } const cases[] = {
+      {"https://reg.test/ip/1", R"(Get "https://reg.test/ip/1": cause)"},
+      {"https://user:secret@reg.test/ip/1", R"(Get "https://user:***@reg.test/ip/1": cause)"},
+      {"https://user@reg.test/a:b@c", R"(Get "https://user@reg.test/a:b@c": cause)"},
+      {"https://user:@reg.test/", R"(Get "https://user:***@reg.test/": cause)"},
+      {"//u:p@reg.test/x", R"(Get "//u:***@reg.test/x": cause)"},
+      {"https://reg.test/\x1b[2J", R"(Get "https://reg.test/\x1b[2J": cause)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(requestError(c.url, "cause").text, c.want) << c.url;
+}

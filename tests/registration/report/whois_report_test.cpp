@@ -1,0 +1,94 @@
+// The registration report printed from decoded records.
+#include "registration/report/whois_report.h"
+
+#include <gtest/gtest.h>
+
+#include "registration/report/scoped_tz.h"
+#include "registration/report/vcard_text.h"
+#include "registration/record/whois_decode.h"
+
+namespace {
+
+std::string reportOf(std::string_view body) {
+  const auto record = decodeWhois(body);
+  if (!record) return "decoding failed: " + record.error().text;
+  std::string text;
+  for (const auto& line : whoisReportLines(*record)) text += line;
+  return text;
+}
+
+}  // namespace
+
+TEST(WhoisReport, PrintsTheLinesOfTheFieldsThatAreSet) {
+  const scopedTz zone("UTC");
+  struct {
+    std::string_view name, body, want;
+  } const cases[] = {
+      {"empty record", "{}", "\n"},
+      {"country only", R"({"country":"US"})", "\nCountry:\tUS\n"},
+      {"network lines in their order",
+       R"({"country":"US","type":"ALLOCATION","name":"NET","handle":"NET-1"})",
+       "\nHandle:\t\tNET-1\nName:\t\tNET\nNet Type:\tALLOCATION\nCountry:\tUS\n"},
+      {"first registration event only",
+       R"({"events":[{"eventAction":"Registration","eventDate":"2001-01-01T00:00:00Z"},
+                     {"eventAction":" registration","eventDate":"2002-01-01T00:00:00Z"},
+                     {"eventAction":"last changed","eventDate":"2003-01-01T00:00:00Z"},
+                     {"eventAction":"registration","eventDate":"2009-02-18T12:22:04Z"},
+                     {"eventAction":"registration","eventDate":"2010-01-01T00:00:00Z"}]})",
+       "\nRegistration:\t18 Feb 2009 12:22:04 UTC\n"},
+      {"unreadable date printed raw",
+       R"({"events":[{"eventAction":"registration","eventDate":"2009-02-30T12:22:04+01:00"}]})",
+       "\nRegistration:\t2009-02-30T12:22:04\n"},
+      {"entities numbered by position",
+       R"({"entities":[{},{"handle":"H1","vcardArray":["vcard"]},
+                       {"vcardArray":["vcard",{"fn":"x"}]},{"handle":"H3"}]})",
+       "\nEntity 0:\nEntity 1:\n\tHandle:\t\tH1\nEntity 2:\nEntity 3:\n\tHandle:\t\tH3\n"},
+      {"full names and organisations in property order",
+       R"({"entities":[{"handle":"E","vcardArray":["vcard",[["version",{},"text","4.0"],
+           ["org",{},"text","Org A"],["fn",{},"text","Person"],["fn",{},"text",""],
+           ["FN",{},"text","upper"],["fn",{},"text"],"fn",["kind",{},"text","org"],
+           ["org",{},"text",["Example Org","Unit 7"],"ignored"],["fn",{},"text",null]],["ignored"]]}]})",
+       "\nEntity 0:\n\tHandle:\t\tE\n\tOrganization:\tOrg A\n\tFull Name:\tPerson\n"
+       "\tOrganization:\t[Example Org Unit 7]\n\tFull Name:\t(null)\n"},
+      {"control characters from the server are escaped",
+       "{\"handle\":\"A\\u001b[2J\",\"name\":\"x\\nCountry:\\tZZ\",\"country\":\"\\u0085\","
+       "\"entities\":[{\"handle\":\"\\t\",\"vcardArray\":[\"vcard\",[[\"fn\",{},\"text\",\"\\r\"]]]"
+       "}],"
+       "\"events\":[{\"eventAction\":\"registration\",\"eventDate\":\"\\u001b]0;x\"}]}",
+       "\nHandle:\t\tA\\x1b[2J\nName:\t\tx\\nCountry:\\tZZ\nCountry:\t\\u0085\n"
+       "Registration:\t\\x1b]0;x\nEntity 0:\n\tHandle:\t\t\\t\n\tFull Name:\t\\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reportOf(c.body), c.want) << c.name;
+}
+
+TEST(VCardText, MarksValuesThatAreNoText) {
+  // As deep as decoding keeps values: printing them must not take a stack frame per level.
+  const std::size_t deep = 9990;
+  std::string deepObject = "1";
+  for (std::size_t i = 0; i < deep; ++i) deepObject = R"({"k":)" + deepObject + "}";
+  struct {
+    std::string json, want;
+  } const cases[] = {
+      {R"("Example Org")", "Example Org"},
+      {R"(["Example Org","Unit 7"])", "[Example Org Unit 7]"},
+      {R"(["","Unit 7",""])", "[ Unit 7 ]"},
+      {R"(["a",["b",null],12,true])", "[a [b (null)] (number 12) (bool true)]"},
+      {"[]", "[]"},
+      {"12", "(number 12)"},
+      {"-0.5", "(number -0.5)"},
+      {"1e21", "(number 1e+21)"},
+      {"false", "(bool false)"},
+      {"null", "(null)"},
+      {R"({"b":[1,"x"],"a":{}})", R"((object {"a":{},"b":[1,"x"]}))"},
+      {R"([{"":[null,"\n"]}])", R"([(object {"":[null,"\n"]})])"},
+      {std::string(deep, '[') + std::string(deep, ']'),
+       std::string(deep, '[') + std::string(deep, ']')},
+      {deepObject, "(object " + deepObject + ")"},
+  };
+  for (const auto& c : cases) {
+    const auto record =
+        decodeWhois(R"({"entities":[{"vcardArray":[)" + std::string(c.json) + "]}]}");
+    ASSERT_TRUE(record.has_value()) << c.json.substr(0, 80);
+    EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0].value()), c.want) << c.json.substr(0, 80);
+  }
+}

@@ -1,0 +1,69 @@
+#include "resolution/client/system_resolvers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::filesystem::path writeResolvConf(const std::string& content) {
+  static int counter = 0;
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("kelvaro-resolv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  std::ofstream(path) << content;
+  return path;
+}
+
+std::string listText(const std::vector<serverAddr>& servers) {
+  std::string text;
+  for (const auto& server : servers) text += (text.empty() ? "" : " ") + serverAddrText(server);
+  return text;
+}
+
+}  // namespace
+
+TEST(SystemResolvers, ReadsSortsAndFiltersNameServers) {
+  struct {
+    std::string_view name, file, want;
+  } const cases[] = {
+      {"smaller second line wins", "nameserver 192.0.2.20\nnameserver 192.0.2.3\n",
+       "192.0.2.3:53 192.0.2.20:53"},
+      {"IPv4 before IPv6", "nameserver 2001:db8::1\nnameserver 192.0.2.9\n",
+       "192.0.2.9:53 [2001:db8::1]:53"},
+      {"only the first three count", "nameserver 192.0.2.4\nnameserver 192.0.2.3\nnameserver 192.0.2.2\nnameserver 192.0.2.1\n",
+       "192.0.2.2:53 192.0.2.3:53 192.0.2.4:53"},
+      {"host names do not count",
+       "nameserver dns.resolver.test\nnameserver 192.0.2.5\nnameserver 192.0.2.6\nnameserver 192.0.2.7\n",
+       "192.0.2.5:53 192.0.2.6:53 192.0.2.7:53"},
+      {"embedded resolver left out", "nameserver 127.0.0.11\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
+      {"duplicates once", "nameserver 192.0.2.7\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
+      {"zones kept and ordered", "nameserver fe80::1%eth1\nnameserver fe80::1\nnameserver fe80::1%eth0\n",
+       "[fe80::1]:53 [fe80::1%eth0]:53 [fe80::1%eth1]:53"},
+      {"mapped address counts as IPv6", "nameserver ::ffff:192.0.2.1\nnameserver 192.0.2.200\n",
+       "192.0.2.200:53 [::ffff:192.0.2.1]:53"},
+      {"comments, other keywords and leading zeros", "# nameserver 192.0.2.1\nsearch x.test\nnameserver 01.2.3.4\noptions ndots:2\n",
+       "127.0.0.1:53 [::1]:53"},
+      {"empty file falls back", "", "127.0.0.1:53 [::1]:53"},
+  };
+  for (const auto& c : cases) {
+    const auto path = writeResolvConf(std::string(c.file));
+    const auto servers = systemResolvers(path, 53);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(servers.has_value()) << c.name;
+    EXPECT_EQ(listText(*servers), c.want) << c.name;
+  }
+}
+
+TEST(SystemResolvers, MissingFileFallsBackAndEmptyListFails) {
+  const auto missing = systemResolvers("/nonexistent/resolv.conf", 53);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(listText(*missing), "127.0.0.1:53 [::1]:53");
+
+  const auto path = writeResolvConf("nameserver 127.0.0.11\n");
+  const auto empty = systemResolvers(path, 53);
+  std::filesystem::remove(path);
+  ASSERT_FALSE(empty.has_value());
+  EXPECT_TRUE(empty.error().text.starts_with("system resolvers: ")) << empty.error().text;
+}

@@ -1,0 +1,273 @@
+#include "support/harness.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using clock = std::chrono::steady_clock;
+
+// An argument vector whose C pointers stay valid for as long as the object lives.
+struct cVector {
+  std::vector<std::string> texts;
+  std::vector<char*> pointers;
+  explicit cVector(std::vector<std::string> values) : texts(std::move(values)) {
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+  }
+  cVector(const cVector&) = delete;
+  cVector& operator=(const cVector&) = delete;
+  char* const* get() const { return pointers.data(); }
+};
+
+std::string makeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "kelvaro-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& extra) {
+  std::map<std::string, std::string> merged;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) merged[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& [name, value] : extra) merged[name] = value;
+  std::vector<std::string> out;
+  for (const auto& [name, value] : merged) out.push_back(name + "=" + value);
+  return out;
+}
+
+// Everything the namespace holder needs, prepared before the fork so that the child makes only
+// system calls.
+struct plan {
+  std::string hostsFile, resolvFile, outFile, errFile, logFile, statusFile;
+  std::vector<std::unique_ptr<cVector>> fixtures;
+  std::unique_ptr<cVector> binaryArgs, binaryEnv;
+  clock::time_point deadline;
+};
+
+int msLeft(clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+bool loopbackUp() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ifreq request{};
+  std::memcpy(request.ifr_name, "lo", 3);
+  bool ok = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  ok = ok && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+  close(fd);
+  return ok;
+}
+
+bool awaitReady(int fd, clock::time_point deadline) {
+  char buffer[256];
+  std::size_t used = 0;
+  while (msLeft(deadline) > 0 && used < sizeof buffer) {
+    pollfd watch{fd, POLLIN, 0};
+    if (poll(&watch, 1, msLeft(deadline)) <= 0) return false;
+    const ssize_t got = read(fd, buffer + used, sizeof buffer - used);
+    if (got <= 0) return false;
+    used += static_cast<std::size_t>(got);
+    if (std::string_view(buffer, used).find("ready\n") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Waits for the process until the deadline; kills it when the deadline passes. Returns its wait
+// status, or -1 when it had to be killed.
+int waitBounded(pid_t pid, clock::time_point deadline) {
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0) return -1;
+    if (msLeft(deadline) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    const timespec pause{0, 5'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void stopAll(const pid_t* pids, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) kill(pids[i], SIGTERM);
+  const auto deadline = clock::now() + std::chrono::seconds(3);
+  for (std::size_t i = 0; i < count; ++i) waitBounded(pids[i], deadline);
+}
+
+int holder(const plan& p) {
+  if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return 101;
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 102;
+  if (!loopbackUp()) return 103;
+  if (mount(p.hostsFile.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) return 104;
+  if (mount(p.resolvFile.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) return 105;
+  const int logFd = open(p.logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (logFd < 0 || nullFd < 0) return 106;
+
+  pid_t pids[16];
+  std::size_t started = 0;
+  for (const auto& fixture : p.fixtures) {
+    int ready[2];
+    if (started == 16 || pipe2(ready, O_CLOEXEC) != 0) return stopAll(pids, started), 107;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(nullFd, 0);
+      dup2(ready[1], 1);
+      dup2(logFd, 2);
+      execve(fixture->get()[0], fixture->get(), environ);
+      _exit(127);
+    }
+    close(ready[1]);
+    if (pid < 0) return stopAll(pids, started), 108;
+    pids[started++] = pid;
+    if (!awaitReady(ready[0], p.deadline)) return stopAll(pids, started), 109;
+  }
+
+  const int outFd = open(p.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int errFd = open(p.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t binary = fork();
+  if (binary == 0) {
+    dup2(nullFd, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    execve(p.binaryArgs->get()[0], p.binaryArgs->get(), p.binaryEnv->get());
+    _exit(127);
+  }
+  const int status = binary < 0 ? -1 : waitBounded(binary, p.deadline);
+  stopAll(pids, started);
+
+  const int statusFd = open(p.statusFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const char digits[4] = {static_cast<char>('0' + code / 100), static_cast<char>('0' + code / 10 % 10),
+                          static_cast<char>('0' + code % 10), '\0'};
+  const char* text = code < 0 ? "-1" : digits;
+  if (write(statusFd, text, std::strlen(text)) < 0) return 110;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> nodeFixture(const std::string& script, std::vector<std::string> args) {
+  std::vector<std::string> command = {"/usr/bin/node", std::string(KELVARO_FIXTURES) + "/" + script};
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
+runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
+  runResult result;
+  const fs::path dir = makeTempDir();
+  if (dir.empty()) {
+    result.failure = "no temporary folder";
+    return result;
+  }
+  plan p;
+  p.hostsFile = dir / "hosts";
+  p.resolvFile = dir / "resolv.conf";
+  p.outFile = dir / "stdout";
+  p.errFile = dir / "stderr";
+  p.logFile = dir / "fixtures.log";
+  p.statusFile = dir / "status";
+  writeFile(p.hostsFile, box.hosts);
+  writeFile(p.resolvFile, box.resolvConf);
+  for (const auto& command : box.fixtures) p.fixtures.push_back(std::make_unique<cVector>(command));
+  std::vector<std::string> argv = box.wrapper;
+  argv.push_back(KELVARO_BINARY);
+  argv.insert(argv.end(), args.begin(), args.end());
+  p.binaryArgs = std::make_unique<cVector>(argv);
+  p.binaryEnv = std::make_unique<cVector>(environmentWith(box.environment));
+  p.deadline = clock::now() + box.limit;
+
+  const pid_t child = fork();
+  if (child == 0) _exit(holder(p));
+  const int status = child < 0 ? -1 : waitBounded(child, p.deadline + std::chrono::seconds(5));
+  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.failure = "sandbox set-up failed with status " +
+                     std::to_string(status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  result.out = readFile(p.outFile);
+  result.err = readFile(p.errFile);
+  result.fixtureLog = readFile(p.logFile);
+  const auto statusText = readFile(p.statusFile);
+  if (!statusText.empty()) result.status = std::stoi(statusText);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return result;
+}
+
+const testCertificates& certificates() {
+  // The folder goes when the test process ends.
+  struct removedAtExit {
+    fs::path dir = makeTempDir();
+    ~removedAtExit() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  };
+  static const removedAtExit folder;
+  static const testCertificates made = [] {
+    const fs::path& dir = folder.dir;
+    testCertificates files{(dir / "ca.pem").string(), (dir / "server.pem").string(),
+                           (dir / "server.key").string(), (dir / "self.pem").string(),
+                           (dir / "self.key").string()};
+    const std::string names =
+        "subjectAltName=DNS:dns.resolver.test,DNS:*.resolver.test,DNS:registry.test,"
+        "DNS:*.registry.test,DNS:rdap-bootstrap.arin.net,DNS:localhost,IP:127.0.0.1,IP:::1";
+    writeFile(dir / "ext.cnf", names + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
+    const std::string d = dir.string();
+    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+    const std::string script =
+        "cd " + d + " && openssl req -x509" + key +
+        " -keyout ca.key -out ca.pem -days 3650 -subj '/CN=Kelvaro Test CA'"
+        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign"
+        " && openssl req" + key + " -keyout server.key -out server.csr -subj /CN=kelvaro-test"
+        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
+        " -out server.pem -days 3650 -extfile ext.cnf"
+        " && openssl req -x509" + key + " -keyout self.key -out self.pem -days 3650"
+        " -subj /CN=dns.resolver.test -addext '" + names + "'";
+    const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
+    if (std::system(quiet.c_str()) != 0) return testCertificates{};
+    return files;
+  }();
+  return made;
+}
+
+}  // namespace e2e
