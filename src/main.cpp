@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_line/arguments.h"
+#include "https/tls_setup.h"
 #include "base/error.h"
 #include "registration/do_whois.h"
 #include "registration/report/whois_report.h"
@@ -24,9 +25,9 @@ namespace {
 }
 
 // Looks up the name and returns the one address that the rest of the run uses.
-std::string addressStage() {
+std::string addressStage(tlsContext& tls) {
   report::printf("URL:\t{}\n", settings::_addrToResolve);
-  const auto response = dnsLookup();
+  const auto response = dnsLookup(tls);
   if (!response) lookupFailed(wrap("can't finish DNS lookup", response.error()));
   if (!response->Response || response->Zero) lookupFailed({"response from DNS doesn't contain IP"});
   auto address = returnSingularIP(*response, settings::_ipv);
@@ -36,8 +37,8 @@ std::string addressStage() {
 }
 
 // The last stage that asks the resolver: afterwards no connection to it is kept.
-void echStage() {
-  const auto advertised = dnsLookupECH();
+void echStage(tlsContext& tls) {
+  const auto advertised = dnsLookupECH(tls);
   if (!advertised) {
     lookupFailed(wrap("can't finish DNS lookup with HTTPS RRTYPE", advertised.error()));
   }
@@ -49,9 +50,12 @@ void echStage() {
   if (auto fixed = resolverStage("/etc/resolv.conf"); !fixed) {
     exitWith(wrap("can't get system resolvers", fixed.error()));
   }
-  const auto address = addressStage();
-  echStage();
-  const auto record = doWhois(address);
+  // Every HTTPS exchange of the run shares one trust store and one TLS session cache.
+  auto tls = newTlsContext();
+  if (!tls) exitWith(wrap("can't set up TLS", tls.error()));
+  const auto address = addressStage(*tls);
+  echStage(*tls);
+  const auto record = doWhois(address, *tls);
   if (!record) exitWith(wrap("can't finish whois request", record.error()));
   printWhoisReport(*record);
   std::exit(0);

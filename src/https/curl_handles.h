@@ -14,6 +14,9 @@ struct curlSlistDeleter {
 struct curlUrlDeleter {
   void operator()(CURLU* p) const noexcept { curl_url_cleanup(p); }
 };
+struct curlShareDeleter {
+  void operator()(CURLSH* p) const noexcept { curl_share_cleanup(p); }
+};
 struct curlCharDeleter {
   void operator()(char* p) const noexcept { curl_free(p); }
 };
@@ -21,4 +24,5 @@ struct curlCharDeleter {
 using curlEasy = std::unique_ptr<CURL, curlEasyDeleter>;
 using curlSlist = std::unique_ptr<curl_slist, curlSlistDeleter>;
 using curlUrl = std::unique_ptr<CURLU, curlUrlDeleter>;
+using curlShare = std::unique_ptr<CURLSH, curlShareDeleter>;
 using curlChars = std::unique_ptr<char, curlCharDeleter>;

@@ -13,8 +13,6 @@
 
 namespace {
 
-int storeLoads = 0;
-
 const char* environmentValue(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
@@ -22,51 +20,37 @@ const char* environmentValue(const char* name) {
 
 // Folders are searched by subject hash when a handshake needs an issuer, so nothing is parsed up
 // front; only an explicit bundle file is read whole.
-X509_STORE* buildStore() {
-  ++storeLoads;
-  X509_STORE* store = X509_STORE_new();
-  if (store == nullptr) return nullptr;
-  if (const char* file = environmentValue("SSL_CERT_FILE")) X509_STORE_load_file(store, file);
+x509Store buildStore() {
+  x509Store store(X509_STORE_new());
+  if (!store) return nullptr;
+  if (const char* file = environmentValue("SSL_CERT_FILE")) X509_STORE_load_file(store.get(), file);
   const char* dirs = environmentValue("SSL_CERT_DIR");
   const std::string folders = dirs != nullptr ? dirs : X509_get_default_cert_dir();
   std::string_view rest = folders;
   while (!rest.empty()) {
     const auto colon = rest.find(':');
     const std::string folder(rest.substr(0, colon));
-    if (!folder.empty()) X509_STORE_load_path(store, folder.c_str());
+    if (!folder.empty()) X509_STORE_load_path(store.get(), folder.c_str());
     rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
   }
   return store;
 }
 
-X509_STORE* sharedStore() {
-  static X509_STORE* const store = buildStore();
-  return store;
-}
-
-CURLcode attachStore(CURL*, void* sslContext, void*) {
-  X509_STORE* store = sharedStore();
-  if (store == nullptr) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+// Called by libcurl for each new TLS connection of a verifying handle, with the run's context.
+CURLcode attachStore(CURL*, void* sslContext, void* context) {
+  auto& tls = *static_cast<tlsContext*>(context);
+  if (!tls.trustStore) tls.trustStore = buildStore();
+  if (!tls.trustStore) return CURLE_SSL_CACERT_BADFILE;
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), tls.trustStore.get());
   return CURLE_OK;
-}
-
-CURLSH* sessionCache() {
-  static CURLSH* const share = [] {
-    CURLSH* created = curl_share_init();
-    if (created != nullptr) curl_share_setopt(created, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    return created;
-  }();
-  return share;
 }
 
 Error curlError(std::string_view what, CURLcode code) {
   return {std::string(what) + ": " + curl_easy_strerror(code)};
 }
 
-}  // namespace
-
-Result<curlEasy> newEasyHandle() {
+// libcurl's process-wide initialisation, done once before its first object is made.
+Result<void> initialiseCurl() {
   static const CURLcode initialised = [] {
     // The process ends right after its run: OpenSSL's clean-up at exit would only free memory
     // that the exit frees anyway, so it is not registered.
@@ -75,21 +59,42 @@ Result<curlEasy> newEasyHandle() {
   }();
   if (initialised != CURLE_OK)
     return std::unexpected(curlError("initialising libcurl", initialised));
+  return {};
+}
+
+}  // namespace
+
+Result<curlEasy> newEasyHandle() {
+  if (auto initialised = initialiseCurl(); !initialised) return std::unexpected(initialised.error());
   curlEasy easy(curl_easy_init());
   if (!easy) return fail("creating an HTTP handle: out of memory");
   return easy;
 }
 
-Result<void> applyTls(CURL* easy, bool verify) {
+Result<tlsContext> newTlsContext() {
+  if (auto initialised = initialiseCurl(); !initialised) return std::unexpected(initialised.error());
+  tlsContext tls;
+  tls.sessions.reset(curl_share_init());
+  if (!tls.sessions) return fail("creating the TLS session cache: out of memory");
+  const auto shared =
+      curl_share_setopt(tls.sessions.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  if (shared != CURLSHE_OK) {
+    return fail(std::string("creating the TLS session cache: ") + curl_share_strerror(shared));
+  }
+  return tls;
+}
+
+Result<void> applyTls(CURL* easy, tlsContext& tls, bool verify) {
   curlOptions options{easy};
-  if (CURLSH* share = sessionCache()) options.set(CURLOPT_SHARE, share);
+  options.set(CURLOPT_SHARE, tls.sessions.get());
   options.set(CURLOPT_CAINFO, nullptr);
   options.set(CURLOPT_CAPATH, nullptr);
   options.set(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
   options.set(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-  if (verify) options.set(CURLOPT_SSL_CTX_FUNCTION, attachStore);
+  if (verify) {
+    options.set(CURLOPT_SSL_CTX_FUNCTION, attachStore);
+    options.set(CURLOPT_SSL_CTX_DATA, &tls);
+  }
   if (options.code != CURLE_OK) return std::unexpected(curlError("setting up TLS", options.code));
   return {};
 }
-
-int trustStoreLoads() { return storeLoads; }

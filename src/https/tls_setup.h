@@ -1,4 +1,4 @@
-// TLS set-up shared by every HTTPS exchange of a run: one trust store, loaded at most once, and one
+// TLS set-up shared by every HTTPS exchange of a run: one trust store, built at most once, and one
 // TLS session cache, so that a second connection to the same server resumes the first session.
 #pragma once
 
@@ -6,16 +6,26 @@
 
 #include "base/error.h"
 #include "https/curl_handles.h"
+#include "https/openssl_handles.h"
+
+// The TLS state of one run. Handles set up with it point into it: it must outlive them and stay
+// where it is (it is neither copied nor moved once made).
+struct tlsContext {
+  curlShare sessions;    // the TLS session cache that every handle joins
+  x509Store trustStore;  // none until the first verified handshake needs it
+};
 
 // Returns a new easy handle after the process-wide libcurl initialisation (done once).
 // Fails when libcurl cannot create a handle.
 [[nodiscard]] Result<curlEasy> newEasyHandle();
 
-// Applies the run's TLS choices to the handle: with verification, the shared trust store (the file
-// named by SSL_CERT_FILE when set, plus the folders of SSL_CERT_DIR or the system's hashed
-// certificate folder, searched only for the certificates a handshake needs); without it, no
-// certificate check at all. Either way the handle joins the run's TLS session cache.
-[[nodiscard]] Result<void> applyTls(CURL* easy, bool verify);
+// Returns a fresh TLS context with an empty session cache and no trust store yet. Fails when
+// libcurl cannot be initialised or cannot make the cache.
+[[nodiscard]] Result<tlsContext> newTlsContext();
 
-// How many times the trust store was built in this process (0 or 1); for tests and benchmarks.
-[[nodiscard]] int trustStoreLoads();
+// Applies the run's TLS choices to the handle: with verification, the context's trust store (the
+// file named by SSL_CERT_FILE when set, plus the folders of SSL_CERT_DIR or the system's hashed
+// certificate folder, searched only for the certificates a handshake needs), built at the first
+// verified handshake of any handle set up with the context; without it, no certificate check at
+// all. Either way the handle joins the context's TLS session cache.
+[[nodiscard]] Result<void> applyTls(CURL* easy, tlsContext& tls, bool verify);

@@ -20,7 +20,8 @@ whoisOptions whoisOptionsFromSettings() {
   return options;
 }
 
-Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options) {
+Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options,
+                            tlsContext& tls) {
   exchangeOptions exchange = options.exchange;
   exchange.userAgent = "kelvaro/" + settings::VERSION;
   if (!exchange.environment) exchange.environment = processEnvironment();
@@ -32,7 +33,7 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
   };
   bodyBuffer body;
   const auto fetched =
-      fetchRdap(options.registry + std::string(address), exchange, printSource, body);
+      fetchRdap(options.registry + std::string(address), exchange, tls, printSource, body);
   if (!fetched) {
     return fail(sourcePrinted ? "can't read response body" : "can't get proper response from whois",
                 fetched.error());
@@ -43,6 +44,6 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
   return record;
 }
 
-Result<whoisRecord> doWhois(std::string_view address) {
-  return doWhois(address, whoisOptionsFromSettings());
+Result<whoisRecord> doWhois(std::string_view address, tlsContext& tls) {
+  return doWhois(address, whoisOptionsFromSettings(), tls);
 }

@@ -21,9 +21,11 @@ struct whoisOptions {
 // Fetches the registry's record for the address: a GET of the registry URL followed by the
 // address, through the bootstrap service's redirects. Prints the source line ("\nWhois record
 // source: host\n") as soon as the final response's header has arrived, then reads and decodes its
-// body. Fails with "can't get proper response from whois: %v" before that line, else with "can't
-// read response body: %v", "response body is empty" or "can't unmarshal json: %v".
-[[nodiscard]] Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options);
+// body; TLS is set up with the run's context. Fails with "can't get proper response from whois:
+// {cause}" before that line, else with "can't read response body: {cause}", "response body is
+// empty" or "can't unmarshal json: {cause}".
+[[nodiscard]] Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options,
+                                          tlsContext& tls);
 
 // The same with the options from the settings.
-[[nodiscard]] Result<whoisRecord> doWhois(std::string_view address);
+[[nodiscard]] Result<whoisRecord> doWhois(std::string_view address, tlsContext& tls);

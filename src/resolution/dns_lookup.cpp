@@ -10,14 +10,14 @@ constexpr std::uint16_t typeAAAA = 28;
 constexpr std::uint16_t typeHTTPS = 65;
 }  // namespace
 
-Result<dnsResponse> dnsLookup() {
-  const auto response = queryResolver(settings::_ipv == 6 ? typeAAAA : typeA);
+Result<dnsResponse> dnsLookup(tlsContext& tls) {
+  const auto response = queryResolver(settings::_ipv == 6 ? typeAAAA : typeA, tls);
   if (!response) return std::unexpected(response.error());
   return summarizeResponse(**response);
 }
 
-Result<bool> dnsLookupECH() {
-  const auto response = queryResolver(typeHTTPS);
+Result<bool> dnsLookupECH(tlsContext& tls) {
+  const auto response = queryResolver(typeHTTPS, tls);
   if (!response) return std::unexpected(response.error());
   return presentationText(**response).find("ech=") != std::string::npos;
 }

@@ -15,7 +15,7 @@ struct closeOnExit {
 
 }  // namespace
 
-Result<ldnsPkt> queryResolver(std::uint16_t type) {
+Result<ldnsPkt> queryResolver(std::uint16_t type, tlsContext& tls) {
   const upstreamOptions options{std::chrono::seconds(settings::_timeout), settings::_skipVerify,
                                 {"h2", "http/1.1"}};
   auto client = createUpstream(settings::_resolver, options);
@@ -27,7 +27,7 @@ Result<ldnsPkt> queryResolver(std::uint16_t type) {
   };
   const auto query = buildQuery(fullyQualified(settings::_addrToResolve), type);
   if (!query) return failure(query.error());
-  auto response = exchange(*client, *query);
+  auto response = exchange(*client, *query, tls);
   if (!response) return failure(response.error());
   return response;
 }

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "base/error.h"
+#include "https/tls_setup.h"
 #include "resolution/message/ldns_handles.h"
 
 // Creates a client from settings::_resolver, sends one query of the given type for
 // settings::_addrToResolve and closes the client on every way out. Fails with
 // "can't create an upstream: ..." or "can't resolve '<name>': ...".
-[[nodiscard]] Result<ldnsPkt> queryResolver(std::uint16_t type);
+[[nodiscard]] Result<ldnsPkt> queryResolver(std::uint16_t type, tlsContext& tls);

@@ -26,7 +26,9 @@ struct whoisRun {
 
 whoisRun runWhois(std::string_view address, const whoisOptions& options) {
   testing::internal::CaptureStderr();
-  auto result = doWhois(address, options);
+  auto tls = newTlsContext();
+  if (!tls) return {std::unexpected(tls.error()), ""};
+  auto result = doWhois(address, options, *tls);
   return {std::move(result), testing::internal::GetCapturedStderr()};
 }
 
@@ -64,15 +66,13 @@ struct deafPort {
 class DoWhois : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The trust store is read once per process, at the first verified handshake.
-    caTrusted = trustStoreLoads() == 0;
-    if (caTrusted) setenv("SSL_CERT_FILE", e2e::certificates().caFile.c_str(), 1);
+    // Each run's trust store is read at its first verified handshake.
+    setenv("SSL_CERT_FILE", e2e::certificates().caFile.c_str(), 1);
     services.start();
   }
   static void TearDownTestSuite() { services.stop(); }
   void SetUp() override {
     ASSERT_EQ(services.failure, "");
-    if (!caTrusted) GTEST_SKIP() << "the trust store was loaded before the test CA was named";
   }
 
   static int port(const std::string& service) { return services.ports.at(service); }
@@ -103,7 +103,6 @@ class DoWhois : public testing::Test {
   }
 
   static inline rdapFixture services;
-  static inline bool caTrusted = false;
 };
 
 TEST_F(DoWhois, FollowsTheBootstrapToTheRegistry) {
@@ -126,7 +125,7 @@ TEST_F(DoWhois, FollowsTheBootstrapToTheRegistry) {
 
 TEST_F(DoWhois, StopsAfterTenRequestsAndReusesTheConnection) {
   const auto connections = [] {
-    auto counted = doWhois("", options(base("plain", "/connections", "127.0.0.1", "http")));
+    auto counted = runWhois("", options(base("plain", "/connections", "127.0.0.1", "http"))).result;
     return counted ? std::stoi(counted->Handle) : -1;
   };
   const int before = connections();

@@ -100,7 +100,7 @@ Result<void> setUp(CURL* easy, const exchangeOptions& options, handleSetup& list
 
 }  // namespace
 
-Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options,
+Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options, tlsContext& tls,
                        const std::function<void(std::string_view)>& finalHeader, bodyBuffer& body) {
   auto url = requestUrl(firstUrl);
   if (!url) return std::unexpected(requestError(firstUrl, url.error().text));
@@ -113,8 +113,8 @@ Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options
   watch.handshakeLimit = options.handshakeLimit;
   auto easy = newEasyHandle();
   if (!easy) return std::unexpected(requestError(*url, easy.error().text));
-  if (auto tls = applyTls(easy->get(), options.verify); !tls) {
-    return std::unexpected(requestError(*url, tls.error().text));
+  if (auto applied = applyTls(easy->get(), tls, options.verify); !applied) {
+    return std::unexpected(requestError(*url, applied.error().text));
   }
   if (auto ready = setUp(easy->get(), options, lists, errorText); !ready) {
     return std::unexpected(requestError(*url, ready.error().text));

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/body_buffer.h"
+#include "https/tls_setup.h"
 #include "registration/fetch/proxy_choice.h"
 
 // Bodies larger than this (after gzip decoding) are refused.
@@ -29,7 +30,8 @@ struct exchangeOptions {
 // most ten requests in all. As soon as the header of the response that is not followed has arrived,
 // calls finalHeader with the URL of its request; then reads that response's body into body. The
 // HTTP status is not judged. Fails with the client's error ("Get \"url\": cause") when no final
-// header arrived, else with the cause that stopped the body.
+// header arrived, else with the cause that stopped the body. TLS is set up with the run's context.
 [[nodiscard]] Result<void> fetchRdap(std::string_view url, const exchangeOptions& options,
+                                     tlsContext& tls,
                                      const std::function<void(std::string_view)>& finalHeader,
                                      bodyBuffer& body);

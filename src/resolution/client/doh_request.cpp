@@ -71,12 +71,14 @@ std::string pinnedEntry(const dohServer& server, const std::vector<ipAddress>& a
 
 Result<dohHttpClient> newDohHttpClient(const dohServer& server,
                                        const std::vector<ipAddress>& addresses,
-                                       const upstreamOptions& options) {
+                                       const upstreamOptions& options, tlsContext& tls) {
   auto easy = newEasyHandle();
   if (!easy) return std::unexpected(easy.error());
   dohHttpClient client{std::move(*easy), nullptr, nullptr};
   CURL* handle = client.easy.get();
-  if (auto tls = applyTls(handle, !options.skipVerify); !tls) return std::unexpected(tls.error());
+  if (auto applied = applyTls(handle, tls, !options.skipVerify); !applied) {
+    return std::unexpected(applied.error());
+  }
 
   for (const std::string& header : {std::string("Accept: application/dns-message"),
                                     "Host: " + joinHostPort(server.host, server.port)}) {

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "https/curl_handles.h"
+#include "https/tls_setup.h"
 #include "resolution/message/dns_message.h"
 #include "net/ip_address.h"
 #include "resolution/message/ldns_handles.h"
@@ -29,7 +30,8 @@ inline constexpr std::size_t maxDohBody = 65535;
 // when libcurl cannot create or configure the handle.
 [[nodiscard]] Result<dohHttpClient> newDohHttpClient(const dohServer& server,
                                                      const std::vector<ipAddress>& addresses,
-                                                     const upstreamOptions& options);
+                                                     const upstreamOptions& options,
+                                                     tlsContext& tls);
 
 // Sends the query with ID 0 as one GET and returns the response with the query's ID put back.
 // Fails with "packing message: ...", "creating http request to <server>: ...", "requesting

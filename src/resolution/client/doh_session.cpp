@@ -7,7 +7,8 @@ namespace {
 // Sets up a fresh HTTP client; fails with "initializing http transport: ...".
 Result<std::shared_ptr<dohTransport>> initTransport(const dohServer& server,
                                                     const upstreamOptions& options,
-                                                    const dohHostResolver& resolve) {
+                                                    const dohHostResolver& resolve,
+                                                    tlsContext& tls) {
   std::vector<ipAddress> addresses;
   if (!parseIp(server.host)) {
     auto resolved = resolve(server);
@@ -17,7 +18,7 @@ Result<std::shared_ptr<dohTransport>> initTransport(const dohServer& server,
     }
     addresses = std::move(*resolved);
   }
-  auto http = newDohHttpClient(server, addresses, options);
+  auto http = newDohHttpClient(server, addresses, options, tls);
   if (!http) return fail("initializing http transport", http.error());
   return std::make_shared<dohTransport>(dohTransport{std::move(*http)});
 }
@@ -37,9 +38,10 @@ void retire(std::shared_ptr<dohTransport>& transport) {
 }  // namespace
 
 Result<ldnsPkt> dohExchange(dohServer& server, const upstreamOptions& options,
-                            const dnsQuery& query, const dohHostResolver& resolve) {
+                            const dnsQuery& query, const dohHostResolver& resolve,
+                            tlsContext& tls) {
   if (!server.transport) {
-    auto transport = initTransport(server, options, resolve);
+    auto transport = initTransport(server, options, resolve, tls);
     if (!transport) return fail("failed to init http client", transport.error());
     server.transport = std::move(*transport);
   }
@@ -47,7 +49,7 @@ Result<ldnsPkt> dohExchange(dohServer& server, const upstreamOptions& options,
   if (response) return response;
 
   retire(server.transport);
-  auto rebuilt = initTransport(server, options, resolve);
+  auto rebuilt = initTransport(server, options, resolve, tls);
   if (!rebuilt) return std::unexpected(withDeferred(response.error(), rebuilt.error()));
   server.transport = std::move(*rebuilt);
   return response;

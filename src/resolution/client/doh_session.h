@@ -26,7 +26,8 @@ using dohHostResolver = std::function<Result<std::vector<ipAddress>>(const dohSe
 // request the HTTP client is rebuilt; should that fail too, the error is "returned: %q, deferred:
 // %q" with the request's error and the rebuild's ("initializing http transport: ...").
 [[nodiscard]] Result<ldnsPkt> dohExchange(dohServer& server, const upstreamOptions& options,
-                                          const dnsQuery& query, const dohHostResolver& resolve);
+                                          const dnsQuery& query, const dohHostResolver& resolve,
+                                          tlsContext& tls);
 
 // Releases the server's HTTP client. Its open connection is kept until closeRetiredDohTransports:
 // libcurl drops an HTTP/2 connection without a TLS close, which would make the TLS session that

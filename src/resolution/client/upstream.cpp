@@ -90,7 +90,7 @@ Result<upstream> createUpstream(std::string_view resolverText, const upstreamOpt
   return urlUpstream(resolverText, options);
 }
 
-Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query) {
+Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query, tlsContext& tls) {
   if (auto* plain = std::get_if<plainServer>(&client.kind)) {
     return plainExchange(*plain, query, client.options.timeout);
   }
@@ -98,7 +98,8 @@ Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query) {
   return dohExchange(std::get<dohServer>(client.kind), client.options, query,
                      [timeout](const dohServer& server) {
                        return serverAddresses(server.host, server.port, timeout);
-                     });
+                     },
+                     tls);
 }
 
 void closeUpstream(upstream& client) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "https/tls_setup.h"
 #include "resolution/message/dns_message.h"
 #include "resolution/message/ldns_handles.h"
 
@@ -58,8 +59,9 @@ struct upstream {
                                               const upstreamOptions& options);
 
 // Sends the query to the client's server and returns its answer, which carries the query's ID. The
-// answer's response code is not judged. Fails with the transport's error.
-[[nodiscard]] Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query);
+// answer's response code is not judged. A DNS-over-HTTPS exchange sets up TLS with the run's
+// context. Fails with the transport's error.
+[[nodiscard]] Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query, tlsContext& tls);
 
 // Releases what the client acquired during its exchanges. The client is not used afterwards. A
 // DNS-over-HTTPS connection stays open, so that the next client to the server can resume its TLS

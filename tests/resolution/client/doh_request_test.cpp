@@ -50,8 +50,16 @@ dohServer serverAt(std::string_view url, std::uint16_t port) {
   return std::get<dohServer>(std::move(client->kind));
 }
 
+// A TLS context of the test's own, made after the fixture named the test CA.
+tlsContext freshTls() {
+  auto tls = newTlsContext();
+  EXPECT_TRUE(tls) << tls.error().text;
+  return tls ? std::move(*tls) : tlsContext{};
+}
+
 Result<ldnsPkt> requestOnce(const dohServer& server, const upstreamOptions& options) {
-  auto client = newDohHttpClient(server, loopback, options);
+  auto tls = freshTls();
+  auto client = newDohHttpClient(server, loopback, options, tls);
   if (!client) return std::unexpected(client.error());
   return dohRequest(*client, server, query);
 }
@@ -194,6 +202,7 @@ TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
 
   std::vector<std::string> asked;
   std::vector<Result<std::vector<ipAddress>>> replies;
+  auto tls = freshTls();
   const dohHostResolver resolve = [&](const dohServer& doh) {
     asked.push_back(doh.host);
     auto reply = std::move(replies.front());
@@ -206,7 +215,7 @@ TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
   {  // the first set-up fails: nothing is sent
     auto doh = serverAt("https://dns.resolver.test/dns-query", server.port);
     replies.push_back(std::unexpected(noHost));
-    const auto response = dohExchange(doh, {}, query, resolve);
+    const auto response = dohExchange(doh, {}, query, resolve, tls);
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().text,
               "failed to init http client: initializing http transport: "
@@ -217,7 +226,7 @@ TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
     auto doh = serverAt("https://dns.resolver.test/404", server.port);
     replies.push_back(loopback);
     replies.push_back(std::unexpected(noHost));
-    const auto response = dohExchange(doh, {}, query, resolve);
+    const auto response = dohExchange(doh, {}, query, resolve, tls);
     ASSERT_FALSE(response);
     EXPECT_EQ(
         response.error().text,
@@ -227,12 +236,13 @@ TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
   }
   {  // a good exchange; an IP address host is not resolved
     auto doh = serverAt("https://127.0.0.1/dns-query", server.port);
-    const auto response = dohExchange(doh, {}, query, resolve);
+    const auto response = dohExchange(doh, {}, query, resolve, tls);
     EXPECT_TRUE(response) << response.error().text;
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"dns.resolver.test", "dns.resolver.test",
                                              "dns.resolver.test"}));
   EXPECT_EQ(requestsSeen(server).size(), 2u);
+  closeRetiredDohTransports();
 }
 
 TEST(DohTransport, SecondClientResumesTheTlsSessionAndTheTrustStoreLoadsOnce) {
@@ -240,21 +250,26 @@ TEST(DohTransport, SecondClientResumesTheTlsSessionAndTheTrustStoreLoadsOnce) {
     e2e::loopbackFixture server;
     startServer(server, {{"http1Only", !http2}});
     ASSERT_EQ(server.failure, "");
+    auto tls = freshTls();
+    const X509_STORE* firstStore = nullptr;
     const dohHostResolver resolve = [](const dohServer&) {
       return Result<std::vector<ipAddress>>(loopback);
     };
 
     for (int stage = 0; stage < 2; ++stage) {  // as the address and the ECH stage do
       auto doh = serverAt("https://dns.resolver.test/dns-query", server.port);
-      const auto response = dohExchange(doh, {}, query, resolve);
+      const auto response = dohExchange(doh, {}, query, resolve, tls);
       closeDohTransport(doh);
       ASSERT_TRUE(response) << response.error().text;
+      if (stage == 0) firstStore = tls.trustStore.get();
     }
+    closeRetiredDohTransports();
+    EXPECT_NE(firstStore, nullptr);
+    EXPECT_EQ(tls.trustStore.get(), firstStore) << "the second client reuses the store";
     const auto seen = requestsSeen(server);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0]["alpn"], http2 ? "h2" : "http/1.1");
     EXPECT_EQ(seen[0]["resumed"], false);
     EXPECT_EQ(seen[1]["resumed"], true) << "HTTP/2: " << http2;
   }
-  EXPECT_EQ(trustStoreLoads(), 1);
 }

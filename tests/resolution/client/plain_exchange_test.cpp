@@ -31,8 +31,10 @@ struct outcome {
 outcome exchangeWith(const std::string& resolverText) {
   auto client = createUpstream(resolverText, {std::chrono::seconds(1), false, {}});
   if (!client) return {std::unexpected(client.error()), ""};
+  auto tls = newTlsContext();  // unused by plain DNS
+  if (!tls) return {std::unexpected(tls.error()), ""};
   testing::internal::CaptureStderr();
-  auto answer = exchange(*client, query);
+  auto answer = exchange(*client, query, *tls);
   auto text = testing::internal::GetCapturedStderr();
   closeUpstream(*client);
   return {std::move(answer), std::move(text)};
