@@ -26,19 +26,7 @@ trap 'rm -rf "$work"' EXIT
 
 # A test CA and a server certificate that it signed for every host name of the benchmark.
 echo "== certificates"
-names="subjectAltName=DNS:dns.resolver.test,DNS:*.resolver.test,DNS:registry.test"
-names+=",DNS:*.registry.test,DNS:rdap-bootstrap.arin.net,DNS:localhost,IP:127.0.0.1,IP:::1"
-printf '%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$names" >"$work/ext.cnf"
-key=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
-if ! (cd "$work" &&
-  openssl req -x509 "${key[@]}" -keyout ca.key -out ca.pem -days 3650 -subj '/CN=Kelvaro Bench CA' \
-    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign &&
-  openssl req "${key[@]}" -keyout server.key -out server.csr -subj /CN=kelvaro-bench &&
-  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem \
-    -days 3650 -extfile ext.cnf) >"$work/openssl.log" 2>&1; then
-  cat "$work/openssl.log" >&2
-  exit 1
-fi
+if ! bash "$root/tests/support/make_certificates.sh" "$work"; then exit 1; fi
 
 # The system trust store with the test CA added: a copy of the hashed folder (whose bundle file
 # gets the CA too), mounted over /etc/ssl/certs inside the namespace only.

@@ -248,22 +248,9 @@ const testCertificates& certificates() {
     testCertificates files{(dir / "ca.pem").string(), (dir / "server.pem").string(),
                            (dir / "server.key").string(), (dir / "self.pem").string(),
                            (dir / "self.key").string()};
-    const std::string names =
-        "subjectAltName=DNS:dns.resolver.test,DNS:*.resolver.test,DNS:registry.test,"
-        "DNS:*.registry.test,DNS:rdap-bootstrap.arin.net,DNS:localhost,IP:127.0.0.1,IP:::1";
-    writeFile(dir / "ext.cnf", names + "\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
-    const std::string d = dir.string();
-    const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    const std::string script =
-        "cd " + d + " && openssl req -x509" + key +
-        " -keyout ca.key -out ca.pem -days 3650 -subj '/CN=Kelvaro Test CA'"
-        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign"
-        " && openssl req" + key + " -keyout server.key -out server.csr -subj /CN=kelvaro-test"
-        " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
-        " -out server.pem -days 3650 -extfile ext.cnf"
-        " && openssl req -x509" + key + " -keyout self.key -out self.pem -days 3650"
-        " -subj /CN=dns.resolver.test -addext '" + names + "'";
-    const std::string quiet = "( " + script + " ) >/dev/null 2>&1";
+    // The same recipe as the benchmark's.
+    const std::string quiet = "bash " + std::string(KELVARO_TEST_SUPPORT) +
+                              "/make_certificates.sh '" + dir.string() + "' >/dev/null 2>&1";
     if (std::system(quiet.c_str()) != 0) return testCertificates{};
     return files;
   }();
