@@ -1,4 +1,13 @@
 // The one error value of the program, and the result type that every fallible operation returns.
+//
+// Shapes, by what a function does:
+// - an operation that yields a value returns Result<T>; one that only acts returns Result<void>;
+// - a pure validator, which looks at a value and acts on nothing, returns std::optional<std::string>
+//   with the reason a value is refused, or nothing when it is accepted;
+// - network I/O that a caller must tell apart by kind (a time limit that ran out, say) returns an
+//   Error inside the I/O layer's own record that carries the flag beside it; nothing else does.
+// An error's text is a phrase that begins in lower case; a step that wraps a cause adds its own
+// words, ": " and the cause's text, for example "can't resolve 'web.shop.test': dns: short read".
 #pragma once
 
 #include <expected>
