@@ -1,6 +1,7 @@
 #include "resolution/client/system_resolvers.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -66,4 +67,34 @@ TEST(SystemResolvers, MissingFileFallsBackAndEmptyListFails) {
   std::filesystem::remove(path);
   ASSERT_FALSE(empty.has_value());
   EXPECT_TRUE(empty.error().text.starts_with("system resolvers: ")) << empty.error().text;
+}
+
+TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("kelvaro-resolv-kinds-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero-link");
+  // The line that crosses the 64 KiB limit would read as 192.0.2.1 when cut there.
+  const std::string crossing = "nameserver 192.0.2.12\n";
+  std::ofstream(dir / "crossing") << "#" << std::string(64 * 1024 - 22, 'x') << "\n" << crossing;
+  std::ofstream(dir / "long") << "nameserver 192.0.2.5\n"
+                              << std::string(200 * 1024, '#') << "\nnameserver 192.0.2.1\n";
+  struct {
+    std::string name, want;
+  } const cases[] = {
+      {fifo.string(), "127.0.0.1:53 [::1]:53"},
+      {"/dev/zero", "127.0.0.1:53 [::1]:53"},
+      {(dir / "zero-link").string(), "127.0.0.1:53 [::1]:53"},
+      {dir.string(), "127.0.0.1:53 [::1]:53"},
+      {(dir / "crossing").string(), "127.0.0.1:53 [::1]:53"},
+      {(dir / "long").string(), "192.0.2.5:53"},
+  };
+  for (const auto& c : cases) {
+    const auto servers = systemResolvers(c.name, 53);
+    ASSERT_TRUE(servers.has_value()) << c.name;
+    EXPECT_EQ(listText(*servers), c.want) << c.name;
+  }
+  std::filesystem::remove_all(dir);
 }
