@@ -18,13 +18,14 @@ const json record = {
     {"handle", "NET-192-0-2-0-1"},
     {"events", {{{"eventAction", "registration"}, {"eventDate", "2009-02-18T12:22:04Z"}}}}};
 
-// A whole run whose resolver and RDAP service both speak TLS, so that report text written into
-// either connection would break it.
-e2e::sandbox dohAndRdapSandbox(e2e::startingDescriptors descriptors) {
+// A whole run against a plain DNS server, a DNS-over-HTTPS server and the RDAP service, so that
+// report text written into any of their connections would break it.
+e2e::sandbox wholeRunSandbox(e2e::startingDescriptors descriptors) {
   e2e::sandbox box;
   box.hosts += "127.0.0.1 dns.resolver.test\n";
   e2e::addRdapHosts(box);
-  box.fixtures = {e2e::dohServerFixture({{"answers", e2e::shopAnswers("00")}}),
+  box.fixtures = {e2e::dnsServerFixture(e2e::shopAnswers("00")),
+                  e2e::dohServerFixture({{"answers", e2e::shopAnswers("00")}}),
                   e2e::rdapServiceFixture({{"record", record}})};
   box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}, {"TZ", "UTC"}};
   box.descriptors = descriptors;
@@ -34,17 +35,31 @@ e2e::sandbox dohAndRdapSandbox(e2e::startingDescriptors descriptors) {
 }  // namespace
 
 TEST(StartSurroundings, ClosedStandardDescriptorsKeepReportTextOutOfConnections) {
-  for (const auto descriptors :
-       {e2e::startingDescriptors::stderrClosed, e2e::startingDescriptors::allClosed}) {
-    const auto row = descriptors == e2e::startingDescriptors::allClosed ? "0-2 closed" : "2 closed";
-    const auto run = e2e::runKelvaro(dohAndRdapSandbox(descriptors),
-                                     {"+https://dns.resolver.test/dns-query", "web.shop.test"});
+  struct {
+    e2e::startingDescriptors descriptors;
+    std::string resolver;
+    std::size_t dohRequests;
+  } const cases[] = {
+      {e2e::startingDescriptors::stderrClosed, "+https://dns.resolver.test/dns-query", 2},
+      {e2e::startingDescriptors::allClosed, "+https://dns.resolver.test/dns-query", 2},
+      {e2e::startingDescriptors::stderrClosed, "+127.0.0.1:53", 0},
+      {e2e::startingDescriptors::allClosed, "+127.0.0.1:53", 0},
+  };
+  for (const auto& c : cases) {
+    const auto row =
+        c.resolver + (c.descriptors == e2e::startingDescriptors::allClosed ? " with 0-2 closed"
+                                                                           : " with 2 closed");
+    const auto run = e2e::runKelvaro(wholeRunSandbox(c.descriptors), {c.resolver, "web.shop.test"});
     ASSERT_EQ(run.failure, "") << row;
     EXPECT_EQ(run.status, 0) << row << "\n" << run.fixtureLog;
     EXPECT_EQ(run.err, "") << row;
     EXPECT_EQ(run.out, "") << row;
-    // Both DNS questions and the registry request arrived whole.
-    EXPECT_EQ(e2e::dohRequestsSeen(run.fixtureLog).size(), 2u) << row << "\n" << run.fixtureLog;
+    // No connection got text that is not TLS, and every request arrived whole.
+    EXPECT_EQ(run.fixtureLog.find("connection error"), std::string::npos)
+        << row << "\n"
+        << run.fixtureLog;
+    EXPECT_EQ(e2e::dohRequestsSeen(run.fixtureLog).size(), c.dohRequests) << row << "\n"
+                                                                          << run.fixtureLog;
     EXPECT_NE(run.fixtureLog.find("registry /ip/192.0.2.10\n"), std::string::npos)
         << row << "\n"
         << run.fixtureLog;
@@ -63,7 +78,7 @@ TEST(StartSurroundings, StandardErrorWithoutReaderLeavesTheExitStatusToTheRun) {
   };
   for (const auto& c : cases) {
     const auto run =
-        e2e::runKelvaro(dohAndRdapSandbox(e2e::startingDescriptors::stderrReaderGone), c.args);
+        e2e::runKelvaro(wholeRunSandbox(e2e::startingDescriptors::stderrReaderGone), c.args);
     ASSERT_EQ(run.failure, "") << c.name;
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.fixtureLog;
     EXPECT_EQ(run.out, "") << c.name;
@@ -85,7 +100,7 @@ TEST(StartSurroundings, LocalFilesThatAreFifosDoNotHoldTheRun) {
       {"SSL_CERT_FILE", "Critical error: can't finish DNS lookup: ", 1},
   };
   for (const auto& c : cases) {
-    auto box = dohAndRdapSandbox(e2e::startingDescriptors::files);
+    auto box = wholeRunSandbox(e2e::startingDescriptors::files);
     box.environment.emplace_back(c.variable, fifo.string());
     box.limit = std::chrono::seconds(20);
     const auto run =
