@@ -1,19 +1,16 @@
 #include "base/regular_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "support/odd_files.h"
+
 TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kelvaro-regular-file-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto fifo = dir / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::filesystem::create_symlink("/dev/zero", dir / "zero-link");
+  const testfiles::oddFiles odd("regular-file");
+  const auto& dir = odd.dir;
+  const auto& fifo = odd.fifo;
   std::ofstream(dir / "plain") << "nameserver 192.0.2.1\n";
   std::filesystem::create_symlink(dir / "plain", dir / "plain-link");
   std::ofstream(dir / "empty");
@@ -44,5 +41,4 @@ TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit) {
       EXPECT_EQ(got.error().text, c.error) << c.path;
     }
   }
-  std::filesystem::remove_all(dir);
 }

@@ -1,13 +1,11 @@
 // The real binary started in unfriendly surroundings: standard descriptors closed, or standard
 // error a pipe whose reader has gone.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "support/harness.h"
+#include "support/odd_files.h"
 #include "support/shop_scenario.h"
 
 namespace {
@@ -55,9 +53,8 @@ TEST(StartSurroundings, ClosedStandardDescriptorsKeepReportTextOutOfConnections)
     EXPECT_EQ(run.err, "") << row;
     EXPECT_EQ(run.out, "") << row;
     // No connection got text that is not TLS, and every request arrived whole.
-    EXPECT_EQ(run.fixtureLog.find("connection error"), std::string::npos)
-        << row << "\n"
-        << run.fixtureLog;
+    EXPECT_EQ(run.fixtureLog.find("connection error"), std::string::npos) << row << "\n"
+                                                                          << run.fixtureLog;
     EXPECT_EQ(e2e::dohRequestsSeen(run.fixtureLog).size(), c.dohRequests) << row << "\n"
                                                                           << run.fixtureLog;
     EXPECT_NE(run.fixtureLog.find("registry /ip/192.0.2.10\n"), std::string::npos)
@@ -88,10 +85,7 @@ TEST(StartSurroundings, StandardErrorWithoutReaderLeavesTheExitStatusToTheRun) {
 // TZ and SSL_CERT_FILE naming a FIFO: the first is taken as UTC, the second adds no roots, and
 // neither makes the run wait.
 TEST(StartSurroundings, LocalFilesThatAreFifosDoNotHoldTheRun) {
-  const auto fifo = std::filesystem::temp_directory_path() /
-                    ("kelvaro-surroundings-fifo-" + std::to_string(::getpid()));
-  std::filesystem::remove(fifo);
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testfiles::oddFiles odd("surroundings");
   struct {
     std::string variable, line;
     int status;
@@ -101,7 +95,7 @@ TEST(StartSurroundings, LocalFilesThatAreFifosDoNotHoldTheRun) {
   };
   for (const auto& c : cases) {
     auto box = wholeRunSandbox(e2e::startingDescriptors::files);
-    box.environment.emplace_back(c.variable, fifo.string());
+    box.environment.emplace_back(c.variable, odd.fifo.string());
     box.limit = std::chrono::seconds(20);
     const auto run =
         e2e::runKelvaro(box, {"+https://dns.resolver.test/dns-query", "web.shop.test"});
@@ -109,5 +103,4 @@ TEST(StartSurroundings, LocalFilesThatAreFifosDoNotHoldTheRun) {
     EXPECT_EQ(run.status, c.status) << c.variable << "\n" << run.err << run.fixtureLog;
     EXPECT_NE(run.err.find(c.line), std::string::npos) << c.variable << "\n" << run.err;
   }
-  std::filesystem::remove(fifo);
 }

@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <openssl/x509_vfy.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "support/harness.h"
+#include "support/odd_files.h"
 
 namespace {
 
@@ -22,11 +21,8 @@ struct storeDeleter {
 // Only a regular PEM file is loaded; a FIFO or a device named by SSL_CERT_FILE is left alone at
 // once instead of making the run wait or grow.
 TEST(CertBundle, LoadsOnlyARegularPemFile) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kelvaro-cert-bundle-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto fifo = dir / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testfiles::oddFiles odd("cert-bundle");
+  const auto& dir = odd.dir;
   std::ofstream(dir / "text") << "no certificate here\n";
   const std::string ca = e2e::certificates().caFile;
   ASSERT_NE(ca, "");
@@ -35,7 +31,7 @@ TEST(CertBundle, LoadsOnlyARegularPemFile) {
     std::filesystem::path path;
     int certificates;
   } const cases[] = {
-      {ca, 1}, {fifo, 0}, {"/dev/zero", 0}, {dir, 0}, {dir / "missing", 0}, {dir / "text", 0},
+      {ca, 1}, {odd.fifo, 0}, {odd.zeroLink, 0}, {dir, 0}, {dir / "missing", 0}, {dir / "text", 0},
   };
   for (const auto& c : cases) {
     const std::unique_ptr<X509_STORE, storeDeleter> store(X509_STORE_new());
@@ -43,5 +39,4 @@ TEST(CertBundle, LoadsOnlyARegularPemFile) {
     EXPECT_EQ(loaded.has_value(), c.certificates > 0) << c.path;
     EXPECT_EQ(sk_X509_OBJECT_num(X509_STORE_get0_objects(store.get())), c.certificates) << c.path;
   }
-  std::filesystem::remove_all(dir);
 }

@@ -2,7 +2,6 @@
 #include "registration/report/parse_time.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "registration/report/local_time.h"
 #include "registration/report/scoped_tz.h"
+#include "support/odd_files.h"
 
 namespace {
 
@@ -117,20 +117,13 @@ TEST(ParseTime, ShowsTheOffsetOfAZoneWithoutAbbreviation) {
 // TZ naming something that is not a loadable zone file means UTC, and never makes the run wait. TZ
 // is set without telling the C library, as at start, where settleLocalZone comes first.
 TEST(ParseTime, TakesUtcForAZoneFileThatIsNone) {
-  const auto dir = std::filesystem::temp_directory_path() / "kelvaro-zone-files";
-  std::filesystem::create_directories(dir);
-  const auto fifo = dir / "fifo";
-  std::filesystem::remove(fifo);
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const testfiles::oddFiles odd("zone-files");
+  const auto& dir = odd.dir;
   std::ofstream(dir / "truncated", std::ios::binary) << "TZif2" << std::string(10, '\0');
   std::ofstream(dir / "text") << "Europe/Berlin\n";
   const std::string cases[] = {
-      fifo.string(),
-      "/dev/zero",
-      dir.string(),
-      (dir / "missing").string(),
-      (dir / "truncated").string(),
-      (dir / "text").string(),
+      odd.fifo.string(),          odd.zeroLink.string(),        dir.string(),
+      (dir / "missing").string(), (dir / "truncated").string(), (dir / "text").string(),
   };
   for (const auto& tz : cases) {
     const scopedTz restored(nullptr);
@@ -138,7 +131,6 @@ TEST(ParseTime, TakesUtcForAZoneFileThatIsNone) {
     settleLocalZone();
     EXPECT_EQ(parseTime("2009-02-18T12:22:04Z"), "18 Feb 2009 12:22:04 UTC") << tz;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ParseTime, LeavesTzAsItWas) {

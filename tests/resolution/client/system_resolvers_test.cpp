@@ -1,11 +1,12 @@
 #include "resolution/client/system_resolvers.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "support/odd_files.h"
 
 namespace {
 
@@ -70,12 +71,8 @@ TEST(SystemResolvers, MissingFileFallsBackAndEmptyListFails) {
 }
 
 TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("kelvaro-resolv-kinds-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto fifo = dir / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::filesystem::create_symlink("/dev/zero", dir / "zero-link");
+  const testfiles::oddFiles odd("resolv-kinds");
+  const auto& dir = odd.dir;
   // The line that crosses the 64 KiB limit would read as 192.0.2.1 when cut there.
   const std::string crossing = "nameserver 192.0.2.12\n";
   std::ofstream(dir / "crossing") << "#" << std::string(64 * 1024 - 22, 'x') << "\n" << crossing;
@@ -84,7 +81,7 @@ TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
   struct {
     std::string name, want;
   } const cases[] = {
-      {fifo.string(), "127.0.0.1:53 [::1]:53"},
+      {odd.fifo.string(), "127.0.0.1:53 [::1]:53"},
       {"/dev/zero", "127.0.0.1:53 [::1]:53"},
       {(dir / "zero-link").string(), "127.0.0.1:53 [::1]:53"},
       {dir.string(), "127.0.0.1:53 [::1]:53"},
@@ -96,5 +93,4 @@ TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
     ASSERT_TRUE(servers.has_value()) << c.name;
     EXPECT_EQ(listText(*servers), c.want) << c.name;
   }
-  std::filesystem::remove_all(dir);
 }
