@@ -1,5 +1,10 @@
 // Start-up and the run sequence: each stage runs only when every earlier one succeeded; a failure
 // ends the run through the critical-error exit.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -9,6 +14,7 @@
 #include "https/tls_setup.h"
 #include "base/error.h"
 #include "registration/do_whois.h"
+#include "registration/report/local_time.h"
 #include "registration/report/whois_report.h"
 #include "report.h"
 #include "resolution/dns_lookup.h"
@@ -17,6 +23,23 @@
 #include "settings.h"
 
 namespace {
+
+// Guards the run against the surroundings it was started in, before anything else runs. A run
+// started with 0, 1 or 2 closed would get that number for the first socket it opens, and the
+// report writer would then write into the connection: /dev/null takes each such place first. When
+// even that cannot be opened the run ends at once with status 1, since there is nowhere to say why.
+// A write to a pipe whose reader has gone then fails with EPIPE, which the report writer ignores,
+// instead of ending the run by SIGPIPE; sockets send with MSG_NOSIGNAL anyway. Last, the local zone
+// is fixed before the first time conversion of any library.
+void prepareProcess() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Every lower number is open by now, so /dev/null gets fd.
+    if (open("/dev/null", O_RDWR) != fd) std::_Exit(1);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  settleLocalZone();
+}
 
 // Ends the run from a stage that asked the resolver, closing the connections its clients kept.
 [[noreturn]] void lookupFailed(const Error& err) {
@@ -64,6 +87,7 @@ void echStage(tlsContext& tls) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareProcess();
   std::optional<std::string_view> programPath;
   std::vector<std::string_view> args;
   if (argc > 0 && argv[0] != nullptr) {

@@ -31,6 +31,9 @@ void message(std::string_view text) {
 
 void exitWith(const Error& err) {
   report::line("Critical error:", err);
+  // No atexit handler or static destructor runs: a failure may leave a host look-up thread running
+  // past its time-out, and tearing the libraries' globals down under it could crash the process
+  // after its last line. Every stage has already released what it opened.
   std::_Exit(1);
 }
 

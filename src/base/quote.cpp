@@ -8,26 +8,38 @@ namespace {
 
 // One decoded step of a UTF-8 text: the code point, or -1 for a byte that starts no valid sequence.
 struct utf8Step {
-  std::int32_t rune;
+  std::int32_t codePoint;
   std::size_t width;
 };
 
 utf8Step decodeAt(std::string_view text, std::size_t pos) {
-  utf8proc_int32_t rune = 0;
+  utf8proc_int32_t codePoint = 0;
   const auto* start = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
-  const auto width = utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(text.size() - pos), &rune);
+  const auto width =
+      utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(text.size() - pos), &codePoint);
   if (width <= 0) return {-1, 1};
-  return {rune, static_cast<std::size_t>(width)};
+  return {codePoint, static_cast<std::size_t>(width)};
 }
 
-bool isPrintable(std::int32_t rune) {
-  if (rune == ' ') return true;
-  const auto category = utf8proc_category(rune);
+bool isPrintable(std::int32_t codePoint) {
+  if (codePoint == ' ') return true;
+  const auto category = utf8proc_category(codePoint);
   return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
 }
 
-void appendEscaped(std::string& out, std::int32_t rune) {
-  switch (rune) {
+// A byte that starts no valid UTF-8 sequence.
+void appendStrayByte(std::string& out, unsigned char byte) {
+  out += fmt::format("\\x{:02x}", byte);
+}
+
+// Embeddings, overrides and isolates, which reorder the text that follows them on a terminal.
+bool isBidiControl(std::int32_t codePoint) {
+  return (codePoint >= 0x202a && codePoint <= 0x202e) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+void appendEscaped(std::string& out, std::int32_t codePoint) {
+  switch (codePoint) {
     case '\a': out += "\\a"; return;
     case '\b': out += "\\b"; return;
     case '\f': out += "\\f"; return;
@@ -37,27 +49,27 @@ void appendEscaped(std::string& out, std::int32_t rune) {
     case '\v': out += "\\v"; return;
     default: break;
   }
-  if (rune < 0x80) {
-    out += fmt::format("\\x{:02x}", rune);
-  } else if (rune < 0x10000) {
-    out += fmt::format("\\u{:04x}", rune);
+  if (codePoint < 0x80) {
+    out += fmt::format("\\x{:02x}", codePoint);
+  } else if (codePoint < 0x10000) {
+    out += fmt::format("\\u{:04x}", codePoint);
   } else {
-    out += fmt::format("\\U{:08x}", rune);
+    out += fmt::format("\\U{:08x}", codePoint);
   }
 }
 
 // Appends one step of text to out, escaped; returns the width that was consumed.
 std::size_t appendQuotedStep(std::string& out, std::string_view text, std::size_t pos, char quote) {
   const auto step = decodeAt(text, pos);
-  if (step.rune < 0) {
-    out += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[pos]));
-  } else if (step.rune == quote || step.rune == '\\') {
+  if (step.codePoint < 0) {
+    appendStrayByte(out, static_cast<unsigned char>(text[pos]));
+  } else if (step.codePoint == quote || step.codePoint == '\\') {
     out += '\\';
-    out += static_cast<char>(step.rune);
-  } else if (isPrintable(step.rune)) {
+    out += static_cast<char>(step.codePoint);
+  } else if (isPrintable(step.codePoint)) {
     out.append(text.substr(pos, step.width));
   } else {
-    appendEscaped(out, step.rune);
+    appendEscaped(out, step.codePoint);
   }
   return step.width;
 }
@@ -81,18 +93,31 @@ std::string quotedChar(std::string_view character) {
 std::string escapeControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size(); ++pos) {
+  for (std::size_t pos = 0; pos < text.size();) {
     const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte < 0x20 || byte == 0x7f) {
-      appendEscaped(out, byte);
-    } else if (byte == 0xc2 && pos + 1 < text.size() &&
-               static_cast<unsigned char>(text[pos + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[pos + 1]) <= 0x9f) {
-      appendEscaped(out, static_cast<unsigned char>(text[pos + 1]));
+    if (byte < 0x80) {
+      if (byte < 0x20 || byte == 0x7f) {
+        appendEscaped(out, byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
       ++pos;
-    } else {
-      out += static_cast<char>(byte);
+      continue;
     }
+    const auto step = decodeAt(text, pos);
+    if (step.codePoint < 0) {
+      // A stray byte from 0x80 to 0x9F is a C1 control to a terminal that reads 8-bit codes.
+      if (byte <= 0x9f) {
+        appendStrayByte(out, byte);
+      } else {
+        out += static_cast<char>(byte);
+      }
+    } else if (step.codePoint <= 0x9f || isBidiControl(step.codePoint)) {
+      appendEscaped(out, step.codePoint);
+    } else {
+      out.append(text.substr(pos, step.width));
+    }
+    pos += step.width;
   }
   return out;
 }
@@ -101,9 +126,12 @@ bool needsQuoting(std::string_view text) {
   if (text.empty()) return true;
   for (std::size_t pos = 0; pos < text.size();) {
     const auto step = decodeAt(text, pos);
-    if (step.rune < 0 || step.rune == ' ' || step.rune == '=' || step.rune == '"') return true;
-    const auto category = utf8proc_category(step.rune);
-    if (category == UTF8PROC_CATEGORY_ZS || !isPrintable(step.rune)) return true;
+    if (step.codePoint < 0 || step.codePoint == ' ' || step.codePoint == '=' ||
+        step.codePoint == '"') {
+      return true;
+    }
+    const auto category = utf8proc_category(step.codePoint);
+    if (category == UTF8PROC_CATEGORY_ZS || !isPrintable(step.codePoint)) return true;
     pos += step.width;
   }
   return false;

@@ -15,8 +15,10 @@
 // the double quote.
 [[nodiscard]] std::string quotedChar(std::string_view character);
 
-// Returns the text with every control character (U+0000 to U+001F, U+007F, U+0080 to U+009F)
-// written as a visible escape (\n, \t, \x1b, \u0085 ...); every other byte stays as it is.
+// Returns the text with every control character (U+0000 to U+001F, U+007F, U+0080 to U+009F) and
+// every bidirectional embedding, override and isolate (U+202A to U+202E, U+2066 to U+2069) written
+// as a visible escape (\n, \t, \x1b, \u0085, \u202e ...), and every byte from 0x80 to 0x9F that
+// is no part of a valid UTF-8 sequence as \xNN; every other byte stays as it is.
 [[nodiscard]] std::string escapeControls(std::string_view text);
 
 // True when the text needs quoting as a key=value field: it is empty or holds a blank, "=", a

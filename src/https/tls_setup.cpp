@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "https/cert_bundle.h"
 #include "https/curl_options.h"
 
 namespace {
@@ -23,7 +24,9 @@ const char* environmentValue(const char* name) {
 x509Store buildStore() {
   x509Store store(X509_STORE_new());
   if (!store) return nullptr;
-  if (const char* file = environmentValue("SSL_CERT_FILE")) X509_STORE_load_file(store.get(), file);
+  if (const char* file = environmentValue("SSL_CERT_FILE")) {
+    (void)loadCertificateBundle(store.get(), file);
+  }
   const char* dirs = environmentValue("SSL_CERT_DIR");
   const std::string folders = dirs != nullptr ? dirs : X509_get_default_cert_dir();
   std::string_view rest = folders;

@@ -75,6 +75,7 @@ struct plan {
   std::string hostsFile, resolvFile, outFile, errFile, logFile, statusFile;
   std::vector<std::unique_ptr<cVector>> fixtures;
   std::unique_ptr<cVector> binaryArgs, binaryEnv;
+  startingDescriptors descriptors = startingDescriptors::files;
   clock::time_point deadline;
 };
 
@@ -164,14 +165,26 @@ int holder(const plan& p) {
 
   const int outFd = open(p.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int errFd = open(p.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int goneReader[2] = {-1, -1};
+  if (p.descriptors == startingDescriptors::stderrReaderGone) {
+    if (pipe2(goneReader, O_CLOEXEC) != 0) return stopAll(pids, started), 111;
+    close(goneReader[0]);
+  }
   const pid_t binary = fork();
   if (binary == 0) {
     dup2(nullFd, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (p.descriptors == startingDescriptors::stderrReaderGone) dup2(goneReader[1], 2);
+    if (p.descriptors == startingDescriptors::allClosed) close(0), close(1);
+    if (p.descriptors == startingDescriptors::stderrClosed ||
+        p.descriptors == startingDescriptors::allClosed) {
+      close(2);
+    }
     execve(p.binaryArgs->get()[0], p.binaryArgs->get(), p.binaryEnv->get());
     _exit(127);
   }
+  if (goneReader[1] >= 0) close(goneReader[1]);
   const int status = binary < 0 ? -1 : waitBounded(binary, p.deadline);
   stopAll(pids, started);
 
@@ -214,6 +227,7 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
   argv.insert(argv.end(), args.begin(), args.end());
   p.binaryArgs = std::make_unique<cVector>(argv);
   p.binaryEnv = std::make_unique<cVector>(environmentWith(box.environment));
+  p.descriptors = box.descriptors;
   p.deadline = clock::now() + box.limit;
 
   const pid_t child = fork();

@@ -9,6 +9,11 @@
 
 namespace e2e {
 
+// How the binary's standard descriptors are set up at its start: 0 reads /dev/null and 1 and 2 are
+// files that the result reads back; or 2, or all three, closed; or 2 a pipe whose reading end is
+// already closed.
+enum class startingDescriptors { files, stderrClosed, allClosed, stderrReaderGone };
+
 struct sandbox {
   std::string hosts = "127.0.0.1 localhost\n::1 localhost\n";
   std::string resolvConf = "nameserver 127.0.0.1\n";
@@ -19,6 +24,7 @@ struct sandbox {
   std::vector<std::pair<std::string, std::string>> environment;
   // A command that runs the binary, put in front of its path (a memory checker, for example).
   std::vector<std::string> wrapper;
+  startingDescriptors descriptors = startingDescriptors::files;
   std::chrono::seconds limit{40};
 };
 

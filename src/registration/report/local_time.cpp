@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string_view>
 
+#include "base/regular_file.h"
 #include "registration/report/scoped_tz.h"
 
 namespace {
@@ -17,10 +17,10 @@ constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr",
 constexpr std::array<std::string_view, 4> zoneFolders = {
     "/usr/share/zoneinfo/", "/usr/share/lib/zoneinfo/", "/usr/lib/locale/TZ/", "/etc/zoneinfo/"};
 
+// Only a regular file is looked at, so a FIFO or a device named by TZ never makes the run wait.
 bool holdsZone(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  char magic[4] = {};
-  return file.read(magic, 4) && std::string_view(magic, 4) == "TZif";
+  const auto head = readRegularFile(path, 4);
+  return head && *head == "TZif";
 }
 
 std::string offsetText(long seconds) {
@@ -50,6 +50,12 @@ std::optional<std::string> localZoneFile(const char* tz) {
   return std::nullopt;
 }
 
+void settleLocalZone() {
+  const auto zone = localZoneFile(std::getenv("TZ"));
+  setenv("TZ", zone ? (":" + *zone).c_str() : "UTC0", 1);
+  tzset();
+}
+
 std::string localTimeText(std::int64_t unixSeconds) {
   const auto zone = localZoneFile(std::getenv("TZ"));
   const std::time_t instant = static_cast<std::time_t>(unixSeconds);
@@ -61,9 +67,12 @@ std::string localTimeText(std::int64_t unixSeconds) {
     converted = localtime_r(&instant, &local) != nullptr;
   }
   if (!converted) return std::to_string(unixSeconds);
-  const std::string abbreviation = local.tm_zone != nullptr && *local.tm_zone != '\0'
-                                       ? std::string(local.tm_zone)
-                                       : offsetText(local.tm_gmtoff);
+  // A zone file that the C library cannot load leaves it at UTC with no name, just like a zone
+  // that names no abbreviation at offset zero: both are UTC.
+  const bool named = local.tm_zone != nullptr && *local.tm_zone != '\0';
+  const std::string abbreviation = named                  ? std::string(local.tm_zone)
+                                   : local.tm_gmtoff == 0 ? std::string("UTC")
+                                                          : offsetText(local.tm_gmtoff);
   return fmt::format("{:2} {} {:04} {:02}:{:02}:{:02} {}", local.tm_mday,
                      months[static_cast<std::size_t>(local.tm_mon)], local.tm_year + 1900,
                      local.tm_hour, local.tm_min, local.tm_sec, abbreviation);

@@ -8,13 +8,19 @@
 
 // The zone file for a TZ value (nullptr when TZ is unset): /etc/localtime without TZ; the path
 // itself for an absolute path; else the name looked up in the system's zone folders. One leading
-// ":" is ignored. Returns nothing for UTC: TZ set but empty, TZ "UTC", or no file that holds a
-// zone.
+// ":" is ignored. Only a regular file that begins with "TZif" holds a zone. Returns nothing for
+// UTC: TZ set but empty, TZ "UTC", or no file that holds a zone.
 [[nodiscard]] std::optional<std::string> localZoneFile(const char* tz);
+
+// Fixes the local zone for the rest of the process, before any library converts a time: TZ becomes
+// ":" and the file that localZoneFile chooses, or "UTC0", and the C library is told. A TZ naming a
+// FIFO, a device or no loadable zone can then no longer make a later conversion (the TLS layer's
+// certificate dates among them) wait, or read anything but the file checked here.
+void settleLocalZone();
 
 // Renders the instant (seconds since 1970-01-01 UTC) in the local zone as the day with a blank in
 // place of a leading zero, the English month abbreviation, the year, the 24-hour clock and the
 // zone's abbreviation ("18 Feb 2009 13:22:04 CET"); a zone without abbreviation shows its offset
-// ("+0330"). Reads TZ on every call; briefly points TZ at the chosen zone for the conversion and
+// ("+0330"), or "UTC" at offset zero, as does a zone file that does not load. Reads TZ on every call; briefly points TZ at the chosen zone for the conversion and
 // restores it, so it must not run beside other threads that read the environment.
 [[nodiscard]] std::string localTimeText(std::int64_t unixSeconds);

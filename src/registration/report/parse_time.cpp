@@ -30,16 +30,16 @@ bool readLetter(std::string_view& text, char letter) {
   return true;
 }
 
-// Reads "YYYY-MM-DDTh:MM:SS" (hour of one or two digits) from the front of text as a UTC
-// instant in seconds since 1970.
-std::optional<std::int64_t> readClock(std::string_view& text) {
+// Reads "YYYY-MM-DDTHH:MM:SS" from the front of text as a UTC instant in seconds since 1970; the
+// hour has hourWidth digits, or one or two when hourWidth is 0.
+std::optional<std::int64_t> readClock(std::string_view& text, std::size_t hourWidth = 0) {
   const auto year = readNumber(text, 4);
   if (!year || !readLetter(text, '-')) return std::nullopt;
   const auto month = readNumber(text, 2);
   if (!month || !readLetter(text, '-')) return std::nullopt;
   const auto day = readNumber(text, 2);
   if (!day || !readLetter(text, 'T')) return std::nullopt;
-  const auto hour = readNumber(text, 0);
+  const auto hour = readNumber(text, hourWidth);
   if (!hour || *hour > 23 || !readLetter(text, ':')) return std::nullopt;
   const auto minute = readNumber(text, 2);
   if (!minute || *minute > 59 || !readLetter(text, ':')) return std::nullopt;
@@ -53,21 +53,44 @@ std::optional<std::int64_t> readClock(std::string_view& text) {
   return std::int64_t{days} * 86400 + *hour * 3600 + *minute * 60 + *second;
 }
 
-std::optional<std::int64_t> readWithZoneLetter(std::string_view text) {
-  auto instant = readClock(text);
-  if (!instant) return std::nullopt;
+// Skips a fraction of a second ("." or "," and one or more digits) at the front of text, if any.
+void skipFraction(std::string_view& text) {
   if (text.size() >= 2 && (text[0] == '.' || text[0] == ',') && text[1] >= '0' && text[1] <= '9') {
     text.remove_prefix(1);
     while (!text.empty() && text.front() >= '0' && text.front() <= '9') text.remove_prefix(1);
   }
+}
+
+// "2009-02-18T12:22:04.873Z": one- or two-digit hour, optional fraction, "Z" at the end.
+std::optional<std::int64_t> readWithZoneLetter(std::string_view text) {
+  auto instant = readClock(text);
+  if (!instant) return std::nullopt;
+  skipFraction(text);
   if (text != "Z") return std::nullopt;
   return instant;
+}
+
+// "2009-02-18T12:22:04.5+01:30": two-digit hour, optional fraction, then an offset from UTC of
+// hours 00 to 23 and minutes 00 to 59 that ends the text. Returns the instant it names in UTC.
+std::optional<std::int64_t> readWithOffset(std::string_view text) {
+  auto instant = readClock(text, 2);
+  if (!instant) return std::nullopt;
+  skipFraction(text);
+  if (text.size() != 6 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+  const int sign = text[0] == '+' ? 1 : -1;
+  text.remove_prefix(1);
+  const auto hours = readNumber(text, 2);
+  if (!hours || *hours > 23 || !readLetter(text, ':')) return std::nullopt;
+  const auto minutes = readNumber(text, 2);
+  if (!minutes || *minutes > 59) return std::nullopt;
+  return *instant - sign * (*hours * 3600 + *minutes * 60);
 }
 
 }  // namespace
 
 std::string parseTime(std::string_view text) {
   if (const auto instant = readWithZoneLetter(text)) return localTimeText(*instant);
+  if (const auto instant = readWithOffset(text)) return localTimeText(*instant);
   if (text.size() < 19) return std::string(text);
   std::string_view head = text.substr(0, 19);
   const auto instant = readClock(head);

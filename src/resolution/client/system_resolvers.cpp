@@ -1,17 +1,24 @@
 #include "resolution/client/system_resolvers.h"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <tuple>
+
+#include "base/regular_file.h"
 
 namespace {
 
 constexpr std::size_t maxNameServers = 3;
+// Far above any real configuration; a file that is longer is read this far.
+constexpr std::size_t maxResolvConfBytes = 64 * 1024;
 
 std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) {
   std::vector<ipAddress> found;
-  std::ifstream file(resolvConf);
+  auto content = readRegularFile(resolvConf, maxResolvConfBytes);
+  if (!content) return found;
+  // A line cut by the size limit could name another address than the file does.
+  if (content->size() == maxResolvConfBytes) content->erase(content->find_last_of('\n') + 1);
+  std::istringstream file(std::move(*content));
   std::string line;
   while (found.size() < maxNameServers && std::getline(file, line)) {
     std::istringstream words(line);

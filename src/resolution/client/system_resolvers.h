@@ -10,7 +10,8 @@
 #include "net/endpoint.h"
 
 // Returns the name servers of the first three nameserver lines that hold an IP address, each with
-// the given port; 127.0.0.1 and ::1 when the file cannot be read or yields none. 127.0.0.11 is left
+// the given port; 127.0.0.1 and ::1 when the file cannot be read or yields none. Only a regular
+// file is read (anything else counts as unreadable), and only its first 64 KiB. 127.0.0.11 is left
 // out, duplicates are dropped, and the list is sorted (IPv4 first, then by numeric value, zone and
 // port). Fails with "system resolvers: ..." when nothing is left.
 [[nodiscard]] Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& resolvConf,

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "registration/report/local_time.h"
 #include "registration/report/scoped_tz.h"
+#include "support/odd_files.h"
 
 namespace {
 
@@ -35,8 +37,6 @@ TEST(ParseTime, ReadsBothFormsInUtc) {
       {"2009-02-18T12:22:04.873Z", "18 Feb 2009 12:22:04 UTC"},
       {"2009-02-18T12:22:04,9Z", "18 Feb 2009 12:22:04 UTC"},
       {"2009-02-18T2:22:04Z", "18 Feb 2009 02:22:04 UTC"},
-      {"2009-02-18T12:22:04-05:00", "18 Feb 2009 12:22:04 UTC"},
-      {"2009-02-18T12:22:04+01:00", "18 Feb 2009 12:22:04 UTC"},
       {"2023-03-05T08:09:10Z", " 5 Mar 2023 08:09:10 UTC"},
       {"2024-02-29T00:00:00Z", "29 Feb 2024 00:00:00 UTC"},
       {"2009-02-30T12:22:04Z", "2009-02-30T12:22:04"},
@@ -55,6 +55,35 @@ TEST(ParseTime, ReadsBothFormsInUtc) {
   for (const auto& c : cases) EXPECT_EQ(parseTime(c.in), c.want) << c.in;
 }
 
+TEST(ParseTime, AppliesAnOffsetThatEndsTheText) {
+  const scopedTz zone("UTC");
+  struct {
+    std::string_view in, want;
+  } const cases[] = {
+      {"2009-02-18T12:22:04-05:00", "18 Feb 2009 17:22:04 UTC"},
+      {"2009-02-18T12:22:04+01:00", "18 Feb 2009 11:22:04 UTC"},
+      {"2009-02-18T12:22:04.5+01:30", "18 Feb 2009 10:52:04 UTC"},
+      {"2009-02-18T12:22:04,25-00:00", "18 Feb 2009 12:22:04 UTC"},
+      {"2014-10-17T18:32:20-04:00", "17 Oct 2014 22:32:20 UTC"},
+      {"2009-12-31T22:00:00-03:00", " 1 Jan 2010 01:00:00 UTC"},
+      {"2009-02-18T00:00:59+23:59", "17 Feb 2009 00:01:59 UTC"},
+      {"2024-03-01T00:30:00+01:00", "29 Feb 2024 23:30:00 UTC"},
+      // Everything else keeps the 19-character fall-backs.
+      {"2009-02-18T12:22:04-25:00", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T12:22:04+01:60", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T12:22:04-0500", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T12:22:04-05", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T12:22:04-05:00 ", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T12:22:04-5:00", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T12:22:04.-05:00", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T12:22:04Z-05:00", "18 Feb 2009 12:22:04 UTC"},
+      {"2009-02-18T2:22:04-05:00", "2009-02-18T2:22:04-"},
+      {"2009-02-30T12:22:04-05:00", "2009-02-30T12:22:04"},
+      {"2009-02-18T24:22:04+01:00", "2009-02-18T24:22:04"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseTime(c.in), c.want) << c.in;
+}
+
 TEST(ParseTime, RendersInTheZoneThatTzNames) {
   struct {
     const char* tz;
@@ -62,7 +91,9 @@ TEST(ParseTime, RendersInTheZoneThatTzNames) {
   } const cases[] = {
       {"Europe/Berlin", "2009-02-18T12:22:04Z", "18 Feb 2009 13:22:04 CET"},
       {"Europe/Berlin", "2009-07-01T12:00:00Z", " 1 Jul 2009 14:00:00 CEST"},
-      {"Europe/Berlin", "2009-07-01T12:00:00+09:00", " 1 Jul 2009 14:00:00 CEST"},
+      {"Europe/Berlin", "2009-07-01T12:00:00+09:00", " 1 Jul 2009 05:00:00 CEST"},
+      {"Europe/Berlin", "2009-02-18T12:22:04-05:00", "18 Feb 2009 18:22:04 CET"},
+      {"Europe/Berlin", "2014-10-17T18:32:20-04:00", "18 Oct 2014 00:32:20 CEST"},
       {":Europe/Berlin", "2009-02-18T12:22:04Z", "18 Feb 2009 13:22:04 CET"},
       {"/usr/share/zoneinfo/America/New_York", "2009-02-18T12:22:04Z", "18 Feb 2009 07:22:04 EST"},
       {"", "2009-02-18T12:22:04Z", "18 Feb 2009 12:22:04 UTC"},
@@ -81,6 +112,25 @@ TEST(ParseTime, ShowsTheOffsetOfAZoneWithoutAbbreviation) {
   const scopedTz zone(file.c_str());
   EXPECT_EQ(parseTime("2009-02-18T12:22:04Z"), "18 Feb 2009 15:52:04 +0330");
   std::filesystem::remove(file);
+}
+
+// TZ naming something that is not a loadable zone file means UTC, and never makes the run wait. TZ
+// is set without telling the C library, as at start, where settleLocalZone comes first.
+TEST(ParseTime, TakesUtcForAZoneFileThatIsNone) {
+  const testfiles::oddFiles odd("zone-files");
+  const auto& dir = odd.dir;
+  std::ofstream(dir / "truncated", std::ios::binary) << "TZif2" << std::string(10, '\0');
+  std::ofstream(dir / "text") << "Europe/Berlin\n";
+  const std::string cases[] = {
+      odd.fifo.string(),          odd.zeroLink.string(),        dir.string(),
+      (dir / "missing").string(), (dir / "truncated").string(), (dir / "text").string(),
+  };
+  for (const auto& tz : cases) {
+    const scopedTz restored(nullptr);
+    setenv("TZ", tz.c_str(), 1);
+    settleLocalZone();
+    EXPECT_EQ(parseTime("2009-02-18T12:22:04Z"), "18 Feb 2009 12:22:04 UTC") << tz;
+  }
 }
 
 TEST(ParseTime, LeavesTzAsItWas) {

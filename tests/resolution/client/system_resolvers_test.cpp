@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/odd_files.h"
+
 namespace {
 
 std::filesystem::path writeResolvConf(const std::string& content) {
@@ -66,4 +68,29 @@ TEST(SystemResolvers, MissingFileFallsBackAndEmptyListFails) {
   std::filesystem::remove(path);
   ASSERT_FALSE(empty.has_value());
   EXPECT_TRUE(empty.error().text.starts_with("system resolvers: ")) << empty.error().text;
+}
+
+TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
+  const testfiles::oddFiles odd("resolv-kinds");
+  const auto& dir = odd.dir;
+  // The line that crosses the 64 KiB limit would read as 192.0.2.1 when cut there.
+  const std::string crossing = "nameserver 192.0.2.12\n";
+  std::ofstream(dir / "crossing") << "#" << std::string(64 * 1024 - 22, 'x') << "\n" << crossing;
+  std::ofstream(dir / "long") << "nameserver 192.0.2.5\n"
+                              << std::string(200 * 1024, '#') << "\nnameserver 192.0.2.1\n";
+  struct {
+    std::string name, want;
+  } const cases[] = {
+      {odd.fifo.string(), "127.0.0.1:53 [::1]:53"},
+      {"/dev/zero", "127.0.0.1:53 [::1]:53"},
+      {(dir / "zero-link").string(), "127.0.0.1:53 [::1]:53"},
+      {dir.string(), "127.0.0.1:53 [::1]:53"},
+      {(dir / "crossing").string(), "127.0.0.1:53 [::1]:53"},
+      {(dir / "long").string(), "192.0.2.5:53"},
+  };
+  for (const auto& c : cases) {
+    const auto servers = systemResolvers(c.name, 53);
+    ASSERT_TRUE(servers.has_value()) << c.name;
+    EXPECT_EQ(listText(*servers), c.want) << c.name;
+  }
 }

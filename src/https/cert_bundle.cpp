@@ -1,0 +1,32 @@
+#include "https/cert_bundle.h"
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+
+#include "base/regular_file.h"
+#include "https/openssl_handles.h"
+
+namespace {
+
+// Far above any real bundle of root certificates (the system's holds a few hundred kilobytes).
+constexpr std::size_t maxBundleBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+Result<void> loadCertificateBundle(X509_STORE* store, const std::filesystem::path& path) {
+  const auto content = readRegularFile(path, maxBundleBytes);
+  if (!content) return std::unexpected(content.error());
+  const opensslBio input(
+      BIO_new_mem_buf(content->data(), static_cast<int>(content->size())));
+  if (!input) return fail("read " + path.string() + ": out of memory");
+  const x509InfoStack found(
+      PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
+  int added = 0;
+  for (int i = 0; found && i < sk_X509_INFO_num(found.get()); ++i) {
+    const X509_INFO* info = sk_X509_INFO_value(found.get(), i);
+    if (info->x509 != nullptr && X509_STORE_add_cert(store, info->x509) == 1) ++added;
+    if (info->crl != nullptr && X509_STORE_add_crl(store, info->crl) == 1) ++added;
+  }
+  if (added == 0) return fail(path.string() + " holds no PEM certificate");
+  return {};
+}

@@ -1,0 +1,106 @@
+// The real binary started in unfriendly surroundings: standard descriptors closed, or standard
+// error a pipe whose reader has gone.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/harness.h"
+#include "support/odd_files.h"
+#include "support/shop_scenario.h"
+
+namespace {
+
+using nlohmann::json;
+
+const json record = {
+    {"handle", "NET-192-0-2-0-1"},
+    {"events", {{{"eventAction", "registration"}, {"eventDate", "2009-02-18T12:22:04Z"}}}}};
+
+// A whole run against a plain DNS server, a DNS-over-HTTPS server and the RDAP service, so that
+// report text written into any of their connections would break it.
+e2e::sandbox wholeRunSandbox(e2e::startingDescriptors descriptors) {
+  e2e::sandbox box;
+  box.hosts += "127.0.0.1 dns.resolver.test\n";
+  e2e::addRdapHosts(box);
+  box.fixtures = {e2e::dnsServerFixture(e2e::shopAnswers("00")),
+                  e2e::dohServerFixture({{"answers", e2e::shopAnswers("00")}}),
+                  e2e::rdapServiceFixture({{"record", record}})};
+  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}, {"TZ", "UTC"}};
+  box.descriptors = descriptors;
+  return box;
+}
+
+}  // namespace
+
+TEST(StartSurroundings, ClosedStandardDescriptorsKeepReportTextOutOfConnections) {
+  struct {
+    e2e::startingDescriptors descriptors;
+    std::string resolver;
+    std::size_t dohRequests;
+  } const cases[] = {
+      {e2e::startingDescriptors::stderrClosed, "+https://dns.resolver.test/dns-query", 2},
+      {e2e::startingDescriptors::allClosed, "+https://dns.resolver.test/dns-query", 2},
+      {e2e::startingDescriptors::stderrClosed, "+127.0.0.1:53", 0},
+      {e2e::startingDescriptors::allClosed, "+127.0.0.1:53", 0},
+  };
+  for (const auto& c : cases) {
+    const auto row =
+        c.resolver + (c.descriptors == e2e::startingDescriptors::allClosed ? " with 0-2 closed"
+                                                                           : " with 2 closed");
+    const auto run = e2e::runKelvaro(wholeRunSandbox(c.descriptors), {c.resolver, "web.shop.test"});
+    ASSERT_EQ(run.failure, "") << row;
+    EXPECT_EQ(run.status, 0) << row << "\n" << run.fixtureLog;
+    EXPECT_EQ(run.err, "") << row;
+    EXPECT_EQ(run.out, "") << row;
+    // No connection got text that is not TLS, and every request arrived whole.
+    EXPECT_EQ(run.fixtureLog.find("connection error"), std::string::npos) << row << "\n"
+                                                                          << run.fixtureLog;
+    EXPECT_EQ(e2e::dohRequestsSeen(run.fixtureLog).size(), c.dohRequests) << row << "\n"
+                                                                          << run.fixtureLog;
+    EXPECT_NE(run.fixtureLog.find("registry /ip/192.0.2.10\n"), std::string::npos)
+        << row << "\n"
+        << run.fixtureLog;
+  }
+}
+
+TEST(StartSurroundings, StandardErrorWithoutReaderLeavesTheExitStatusToTheRun) {
+  struct {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+  } const cases[] = {
+      {"help", {"--help"}, 0},
+      {"whole report", {"+https://dns.resolver.test/dns-query", "web.shop.test"}, 0},
+      {"critical error", {"+6", "+https://dns.resolver.test/dns-query", "web.shop.test"}, 1},
+  };
+  for (const auto& c : cases) {
+    const auto run =
+        e2e::runKelvaro(wholeRunSandbox(e2e::startingDescriptors::stderrReaderGone), c.args);
+    ASSERT_EQ(run.failure, "") << c.name;
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.fixtureLog;
+    EXPECT_EQ(run.out, "") << c.name;
+  }
+}
+
+// TZ and SSL_CERT_FILE naming a FIFO: the first is taken as UTC, the second adds no roots, and
+// neither makes the run wait.
+TEST(StartSurroundings, LocalFilesThatAreFifosDoNotHoldTheRun) {
+  const testfiles::oddFiles odd("surroundings");
+  struct {
+    std::string variable, line;
+    int status;
+  } const cases[] = {
+      {"TZ", "Registration:\t18 Feb 2009 12:22:04 UTC\n", 0},
+      {"SSL_CERT_FILE", "Critical error: can't finish DNS lookup: ", 1},
+  };
+  for (const auto& c : cases) {
+    auto box = wholeRunSandbox(e2e::startingDescriptors::files);
+    box.environment.emplace_back(c.variable, odd.fifo.string());
+    box.limit = std::chrono::seconds(20);
+    const auto run =
+        e2e::runKelvaro(box, {"+https://dns.resolver.test/dns-query", "web.shop.test"});
+    ASSERT_EQ(run.failure, "") << c.variable;
+    EXPECT_EQ(run.status, c.status) << c.variable << "\n" << run.err << run.fixtureLog;
+    EXPECT_NE(run.err.find(c.line), std::string::npos) << c.variable << "\n" << run.err;
+  }
+}
