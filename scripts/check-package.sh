@@ -3,20 +3,24 @@
 # fields and files, the binary it installs (unpacked into a scratch root, which leaves the machine's
 # own /usr alone), that the binary, the man page and the package carry one version, that apt could
 # install it here, and that lintian finds no error. scripts/test.sh runs it; it also runs alone, after
-# `bash scripts/install-deps.sh --test`.
+# `bash scripts/install-deps.sh --test`. Given a build folder that is already configured, it packages
+# and checks that build instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() { echo "package: $*" >&2; exit 1; }
 
-cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=ON
-rm -f build-deb/kelvaro_*.deb
-cmake --build build-deb --target package
-debs=(build-deb/kelvaro_*_amd64.deb)
-((${#debs[@]} == 1)) && [ -f "${debs[0]}" ] || fail "expected one kelvaro_<version>_amd64.deb in build-deb/"
+build="${1:-build-deb}"
+if [ $# -eq 0 ]; then
+  cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=ON
+fi
+rm -f "$build"/kelvaro_*.deb
+cmake --build "$build" --target package
+debs=("$build"/kelvaro_*_amd64.deb)
+((${#debs[@]} == 1)) && [ -f "${debs[0]}" ] || fail "expected one kelvaro_<version>_amd64.deb in $build/"
 deb="${debs[0]}"
 version="$(dpkg-deb --field "$deb" Version)"
-[ "$deb" = "build-deb/kelvaro_${version}_amd64.deb" ] || fail "$deb does not name version $version"
+[ "$deb" = "$build/kelvaro_${version}_amd64.deb" ] || fail "$deb does not name version $version"
 
 echo "== dpkg-deb --info $deb"
 dpkg-deb --info "$deb"
@@ -57,7 +61,7 @@ head -n 1 <(gzip -dc "$root/usr/share/man/man1/kelvaro.1.gz") | grep -qF "\"Kelv
 echo "package: the installed kelvaro -h prints the help, and it, kelvaro(1) and the package are $version"
 
 # Whether apt would install it with the libraries of this machine, without installing it.
-apt-get install --simulate --no-install-recommends "./$deb" | grep -q "^Inst kelvaro " ||
+apt-get install --simulate --no-install-recommends "$(realpath "$deb")" | grep -q "^Inst kelvaro " ||
   fail "apt would not install $deb"
 
 echo "== lintian $deb"
