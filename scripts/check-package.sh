@@ -11,8 +11,10 @@ cd "$(dirname "$0")/.."
 fail() { echo "package: $*" >&2; exit 1; }
 
 build="${1:-build-deb}"
+# Built as the README tells users to; the build with warnings as errors is build-ci's (at -O3 GCC 12
+# warns falsely about std::string copies).
 if [ $# -eq 0 ]; then
-  cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=ON
+  cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=OFF
 fi
 rm -f "$build"/kelvaro_*.deb
 cmake --build "$build" --target package
