@@ -1,34 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs the whole test suite; then runs it
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer, and runs each libFuzzer target
-# briefly over its seed corpus.
+# Installs what is missing, builds with warnings as errors and runs the whole test suite; builds the
+# Debian package and checks it; then runs the suite again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each libFuzzer target briefly over its seed corpus.
 # FUZZ_SECONDS sets how long each fuzz target runs (default 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 
 phase() { echo "== $1 (at ${SECONDS} s)"; }
 
 phase "build and test"
-cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON
+cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build-ci
 ctest --test-dir build-ci -j2 --output-on-failure
 
 phase "install"
 prefix="$(mktemp -d)"
 cmake --install build-ci --prefix "$prefix" >/dev/null
-test -x "$prefix/bin/kelvaro" && test -f "$prefix/share/man/man1/kelvaro.1"
-if command -v groff >/dev/null; then
-  warnings="$(groff -man -ww -z "$prefix/share/man/man1/kelvaro.1" 2>&1)"
-  if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
-fi
+test -x "$prefix/bin/kelvaro" && test -f "$prefix/share/man/man1/kelvaro.1.gz"
+test -f "$prefix/share/doc/kelvaro/copyright"
+warnings="$(gzip -dc "$prefix/share/man/man1/kelvaro.1.gz" | groff -man -ww -z 2>&1)"
+if [ -n "$warnings" ]; then echo "$warnings"; exit 1; fi
 rm -rf "$prefix"
-echo "install: the binary and kelvaro(1) are in place"
+echo "install: the binary, kelvaro(1) and the copyright file are in place"
+
+phase "Debian package"
+bash scripts/check-package.sh
 
 phase "build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 # Unoptimised, which builds faster and keeps assertions.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_WERROR=ON -DKELVARO_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_WERROR=ON -DKELVARO_SANITIZE=ON \
+  -DBUILD_TESTING=ON
 cmake --build build-asan
 # The end-to-end tests run the sanitized binary too and inherit these settings. A sanitizer finding
 # exits with 86, which no run of the program itself gives.

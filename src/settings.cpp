@@ -2,7 +2,8 @@
 
 namespace settings {
 
-const std::string VERSION = "1.2";
+// The build passes the project's version.
+const std::string VERSION = KELVARO_VERSION;
 const std::string PROGRAMNAME = "Kelvaro";
 const std::string AUTHOR = "Quistor";
 std::string _resolver = "system";
