@@ -11,7 +11,7 @@ kelvaro=$root/build-bench/kelvaro
 fixtures=$root/tests/e2e/fixtures
 ca=$work/ca.pem
 runs=${BENCH_RUNS:-60}
-# BENCH_ONLY=growth measures the growth table alone; BENCH_GROWTH names its rows (default: all of
+# BENCH_ONLY=growth measures the growth table alone (BENCH_HOSTILE_RUNS: runs of each hostile row); BENCH_GROWTH names its rows (default: all of
 # them): record sizes in bytes and the hostile shapes events, entities and vcard
 # (bench/hostile_rdap.js). The smallest size, 102400, is always measured: the others are compared
 # with it.
@@ -274,8 +274,10 @@ for size in "${sizes[@]}"; do
   peak_memory "growth-$size" $kelvaro_plain
 done
 
-# The hostile shapes: a few seconds each, so fewer runs. The report of 10 million entities is
-# checked in a file rather than in a variable.
+# The hostile shapes: seconds to minutes a run, so each run is timed and measured at once, by
+# /usr/bin/time, BENCH_HOSTILE_RUNS times (default 3); the medians are kept. The report of 10
+# million entities is checked in a file rather than in a variable.
+hostile_runs=${BENCH_HOSTILE_RUNS:-3}
 for ((n = 0; n < ${#shapes[@]}; n++)); do
   shape=${shapes[n]}
   start_fixture node "$root/bench/hostile_rdap.js" "{\"cert\": \"$work/server.pem\", \
@@ -283,23 +285,29 @@ for ((n = 0; n < ${#shapes[@]}; n++)); do
   rdap_pids+=("$started")
   { grep -v rdap "$work/hosts"; echo "127.0.3.$((n + 1)) rdap-bootstrap.arin.net"; } >"$work/hosts-$shape"
   lead_to "$shape"
-  timeout 300 $kelvaro_plain >/dev/null 2>"$data/$shape.output" </dev/null || {
-    echo "bench: kelvaro failed on the $shape record:" >&2
-    tail -n 3 "$data/$shape.output" >&2
-    exit 1
-  }
-  grep -qF $'Handle:\t\tNET-192-0-2-0-1' "$data/$shape.output" || {
-    echo "bench: kelvaro printed no handle for the $shape record" >&2
-    exit 1
-  }
-  rm -f "$data/$shape.output"
   body=$(curl -s -m 60 --cacert "$ca" --compressed "$rdap_url" | wc -c)
   wire=$(curl -s -m 60 --cacert "$ca" -H 'Accept-Encoding: gzip' "$rdap_url" | wc -c)
   echo "body.$shape=$body" >>"$data/figures"
   echo "wire.$shape=$wire" >>"$data/figures"
-  hyperfine -N --style none --runs 3 --export-json "$data/growth-$shape-1.json" \
-    -n "kelvaro-$shape" "$kelvaro_plain"
-  peak_runs=3 peak_memory "growth-$shape" $kelvaro_plain
+  times=() peaks=()
+  for ((i = 0; i < hostile_runs; i++)); do
+    timeout 1200 /usr/bin/time -f '%e %M' -o "$data/time.out" $kelvaro_plain >/dev/null \
+      2>"$data/$shape.output" </dev/null || {
+      echo "bench: kelvaro failed on the $shape record:" >&2
+      grep -v '^Entity' "$data/$shape.output" | tail -n 3 >&2
+      exit 1
+    }
+    grep -qF $'Handle:\t\tNET-192-0-2-0-1' "$data/$shape.output" || {
+      echo "bench: kelvaro printed no handle for the $shape record" >&2
+      exit 1
+    }
+    read -r seconds kib <"$data/time.out"
+    times+=("$seconds") peaks+=("$kib")
+  done
+  rm -f "$data/$shape.output"
+  middle=$((hostile_runs / 2 + 1))
+  echo "seconds.growth-$shape=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "${middle}p")" >>"$data/figures"
+  echo "memory.growth-$shape=$(printf '%s\n' "${peaks[@]}" | sort -n | sed -n "${middle}p")" >>"$data/figures"
 done
 unset SSL_CERT_FILE
 

@@ -130,7 +130,8 @@ if (sizes.length > 0) {
   const basePeak = figure(`memory.growth-${base}`);
   for (const size of sizes) {
     const body = figure(`body.${size}`);
-    const t = time(medians(`growth-${size}`), `kelvaro-${size}`);
+    const t = size in shapeNames ? figure(`seconds.growth-${size}`) * 1000
+      : time(medians(`growth-${size}`), `kelvaro-${size}`);
     const peak = figure(`memory.growth-${size}`);
     const extraBody = (body - baseBody) / 1048576;
     const perMib = size === base ? '' : `${((t - baseTime) / extraBody).toFixed(1)} ms`;
