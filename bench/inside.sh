@@ -11,6 +11,12 @@ kelvaro=$root/build-bench/kelvaro
 fixtures=$root/tests/e2e/fixtures
 ca=$work/ca.pem
 runs=${BENCH_RUNS:-60}
+# BENCH_ONLY=growth measures the growth table alone (BENCH_HOSTILE_RUNS: runs of each hostile row); BENCH_GROWTH names its rows (default: all of
+# them): record sizes in bytes and the hostile shapes events, entities and vcard
+# (bench/hostile_rdap.js). The smallest size, 102400, is always measured: the others are compared
+# with it.
+only=${BENCH_ONLY:-all}
+read -r -a growth_rows <<<"${BENCH_GROWTH:-102400 1048576 10485760 events entities vcard}"
 data=$work/data
 mkdir -p "$data"
 : >"$work/fixtures.log"
@@ -116,6 +122,8 @@ expect() {
   fi
 }
 
+rounds=4
+if [[ $only == all ]]; then
 echo "== checking every command once"
 export SSL_CERT_FILE=$ca
 expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
@@ -136,7 +144,6 @@ expect NET-192-0-2-0-1 $curl_system
 
 # Times the commands in rounds, each round running every command in turn, so that a change in the
 # machine's load while the benchmark runs touches every command alike. One export per round.
-rounds=4
 bench() {
   local name=$1
   shift
@@ -164,9 +171,11 @@ bench times-system \
   -n kdig-plain-a "$kdig_plain" \
   -n kdig-doh-a "$kdig_doh_system web.shop.test A" \
   -n curl-rdap "$curl_system"
+fi
 
 # --- instructions -----------------------------------------------------------------------------------
 
+if [[ $only == all ]]; then
 echo "== instructions (callgrind)"
 # Runs a command under callgrind, checks its output and keeps the instruction total.
 instructions() {
@@ -188,15 +197,16 @@ instructions() {
 instructions kelvaro-plain $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_plain
 instructions curl-rdap NET-192-0-2-0-1 $curl_file
 callgrind_annotate --inclusive=yes "$data/kelvaro-plain.callgrind" >"$data/kelvaro-plain.annotate" 2>&1
+fi
 
 # --- memory -----------------------------------------------------------------------------------------
 
-# The median of the peak resident sizes (KiB) of several runs.
+# The median of the peak resident sizes (KiB) of several runs (7, or $peak_runs when set).
 peak_memory() {
   local name=$1
   shift
-  local values=()
-  for ((i = 0; i < 7; i++)); do
+  local values=() count=${peak_runs:-7}
+  for ((i = 0; i < count; i++)); do
     /usr/bin/time -f %M -o "$data/time.out" "$@" >/dev/null 2>&1 </dev/null || {
       echo "bench: $name failed under /usr/bin/time" >&2
       exit 1
@@ -204,21 +214,33 @@ peak_memory() {
     values+=("$(tail -n 1 "$data/time.out")")
   done
   local median
-  median=$(printf '%s\n' "${values[@]}" | sort -n | sed -n 4p)
+  median=$(printf '%s\n' "${values[@]}" | sort -n | sed -n "$((count / 2 + 1))p")
   echo "memory.$name=$median" >>"$data/figures"
 }
 
-echo "== peak memory"
+if [[ $only == all ]]; then
+  echo "== peak memory"
+  export SSL_CERT_FILE=$ca
+  peak_memory kelvaro-plain $kelvaro_plain
+  peak_memory curl-rdap $curl_file
+fi
 export SSL_CERT_FILE=$ca
-peak_memory kelvaro-plain $kelvaro_plain
-peak_memory curl-rdap $curl_file
 
 # --- growth with the body size ------------------------------------------------------------------
 
 echo "== growth with the record size"
 # One RDAP service for each size, all running at once; /etc/hosts is switched to lead the bootstrap
 # host to one of them, so that the sizes can be timed in turn, round after round.
-sizes=(102400 1048576 10485760)
+sizes=(102400)
+shapes=()
+for row in "${growth_rows[@]}"; do
+  case $row in
+    102400) ;;
+    events | entities | vcard) shapes+=("$row") ;;
+    *[!0-9]* | '') echo "bench: unknown growth row $row" >&2; exit 1 ;;
+    *) sizes+=("$row") ;;
+  esac
+done
 for ((n = 0; n < ${#sizes[@]}; n++)); do
   size=${sizes[n]}
   start_rdap "$size" "127.0.1.$((n + 1))" "127.0.2.$((n + 1))" "rdap$n.registry.test"
@@ -250,6 +272,42 @@ done
 for size in "${sizes[@]}"; do
   lead_to "$size"
   peak_memory "growth-$size" $kelvaro_plain
+done
+
+# The hostile shapes: seconds to minutes a run, so each run is timed and measured at once, by
+# /usr/bin/time, BENCH_HOSTILE_RUNS times (default 3); the medians are kept. The report of 10
+# million entities is checked in a file rather than in a variable.
+hostile_runs=${BENCH_HOSTILE_RUNS:-3}
+for ((n = 0; n < ${#shapes[@]}; n++)); do
+  shape=${shapes[n]}
+  start_fixture node "$root/bench/hostile_rdap.js" "{\"cert\": \"$work/server.pem\", \
+\"key\": \"$work/server.key\", \"address\": \"127.0.3.$((n + 1))\", \"shape\": \"$shape\"}"
+  rdap_pids+=("$started")
+  { grep -v rdap "$work/hosts"; echo "127.0.3.$((n + 1)) rdap-bootstrap.arin.net"; } >"$work/hosts-$shape"
+  lead_to "$shape"
+  body=$(curl -s -m 60 --cacert "$ca" --compressed "$rdap_url" | wc -c)
+  wire=$(curl -s -m 60 --cacert "$ca" -H 'Accept-Encoding: gzip' "$rdap_url" | wc -c)
+  echo "body.$shape=$body" >>"$data/figures"
+  echo "wire.$shape=$wire" >>"$data/figures"
+  times=() peaks=()
+  for ((i = 0; i < hostile_runs; i++)); do
+    timeout 1200 /usr/bin/time -f '%e %M' -o "$data/time.out" $kelvaro_plain >/dev/null \
+      2>"$data/$shape.output" </dev/null || {
+      echo "bench: kelvaro failed on the $shape record:" >&2
+      grep -v '^Entity' "$data/$shape.output" | tail -n 3 >&2
+      exit 1
+    }
+    grep -qF $'Handle:\t\tNET-192-0-2-0-1' "$data/$shape.output" || {
+      echo "bench: kelvaro printed no handle for the $shape record" >&2
+      exit 1
+    }
+    read -r seconds kib <"$data/time.out"
+    times+=("$seconds") peaks+=("$kib")
+  done
+  rm -f "$data/$shape.output"
+  middle=$((hostile_runs / 2 + 1))
+  echo "seconds.growth-$shape=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "${middle}p")" >>"$data/figures"
+  echo "memory.growth-$shape=$(printf '%s\n' "${peaks[@]}" | sort -n | sed -n "${middle}p")" >>"$data/figures"
 done
 unset SSL_CERT_FILE
 

@@ -7,7 +7,7 @@
 # Installs what is missing, builds a Release kelvaro in build-bench/, measures, prints a markdown
 # table and writes it to bench/results.md. It reports figures and never judges them: it fails only
 # when something could not be measured. BENCH_RUNS sets the number of timed runs of each command
-# (default 60).
+# (default 60); BENCH_ONLY=growth and BENCH_GROWTH choose a part of the growth table (bench/inside.sh).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ root=$(pwd)
 bash scripts/install-deps.sh --test
 echo "== building a Release kelvaro in build-bench/"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-if ! ninja -C build-bench kelvaro >build-bench/build.log 2>&1; then
+if ! ninja -C build-bench -j2 kelvaro >build-bench/build.log 2>&1; then
   cat build-bench/build.log >&2
   exit 1
 fi
@@ -59,5 +59,11 @@ if ((status != 0)); then
   echo "bench: a measurement failed (status $status); partial figures in build-bench/bench-data" >&2
   exit "$status"
 fi
-cp "$work/results.md" bench/results.md
-echo "Written to bench/results.md; raw figures in build-bench/bench-data"
+if [[ -n "${BENCH_ONLY:-}" ]]; then
+  # A part of the figures does not replace the whole table.
+  cp "$work/results.md" build-bench/bench-data/results.md
+  echo "Written to build-bench/bench-data/results.md"
+else
+  cp "$work/results.md" bench/results.md
+  echo "Written to bench/results.md; raw figures in build-bench/bench-data"
+fi

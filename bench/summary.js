@@ -55,10 +55,15 @@ const group = (v) => Math.round(v).toLocaleString('en-US');
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const met = (value, limit) => (value <= limit ? 'met' : 'missed');
 
-const file = medians('times-cafile');
-const system = medians('times-system');
 const lines = [];
 const out = (text = '') => lines.push(text);
+// Only the growth table is there when the benchmark ran with BENCH_ONLY=growth.
+const whole = fs.readdirSync(folder).some((f) => f.startsWith('times-cafile-'));
+if (whole) peerTables();
+
+function peerTables() {
+const file = medians('times-cafile');
+const system = medians('times-system');
 
 const plainChain = time(file, 'dig-a') + time(file, 'dig-https') + time(file, 'curl-rdap');
 const dohChain = time(file, 'kdig-doh-a') + time(file, 'kdig-doh-https') + time(file, 'curl-rdap');
@@ -105,9 +110,14 @@ for (const [store, table] of [['test CA file', file], ['system', system]]) {
   }
 }
 out();
+}
 
-const sizes = Object.keys(figures).filter((k) => k.startsWith('body.')).map((k) => k.slice(5))
-  .sort((a, b) => Number(a) - Number(b));
+// Rows: the generated records by size, then the hostile shapes of bench/hostile_rdap.js.
+const shapeNames = { events: '10 million `{}` events', entities: '10 million `{}` entities',
+                     vcard: '15 million one-digit vCard values' };
+const rows = Object.keys(figures).filter((k) => k.startsWith('body.')).map((k) => k.slice(5));
+const sizes = rows.filter((r) => !(r in shapeNames)).sort((a, b) => Number(a) - Number(b))
+  .concat(Object.keys(shapeNames).filter((r) => rows.includes(r)));
 if (sizes.length > 0) {
   out('### Growth with the RDAP record size (plain DNS, test CA file)');
   out();
@@ -120,13 +130,16 @@ if (sizes.length > 0) {
   const basePeak = figure(`memory.growth-${base}`);
   for (const size of sizes) {
     const body = figure(`body.${size}`);
-    const t = time(medians(`growth-${size}`), `kelvaro-${size}`);
+    const t = size in shapeNames ? figure(`seconds.growth-${size}`) * 1000
+      : time(medians(`growth-${size}`), `kelvaro-${size}`);
     const peak = figure(`memory.growth-${size}`);
     const extraBody = (body - baseBody) / 1048576;
     const perMib = size === base ? '' : `${((t - baseTime) / extraBody).toFixed(1)} ms`;
     const over = peak - basePeak;
     const share = size === base ? '' : ratio((over * 1024) / body);
-    out(`| ${group(body)} B | ${ms(t)} | ${perMib} | ${mib(peak)} | ` +
+    const label = size in shapeNames
+      ? `${group(body)} B: ${shapeNames[size]}, ${group(figure(`wire.${size}`))} B gzip` : `${group(body)} B`;
+    out(`| ${label} | ${ms(t)} | ${perMib} | ${mib(peak)} | ` +
         `${size === base ? '' : mib(over)} | ${share} |`);
   }
   out();
@@ -135,6 +148,9 @@ if (sizes.length > 0) {
   out();
 }
 
+if (whole) instructionTable();
+
+function instructionTable() {
 const annotate = read('kelvaro-plain.annotate').split('\n');
 const top = [];
 let inTable = false;
@@ -150,5 +166,6 @@ out();
 out('```');
 for (const line of top) out(line);
 out('```');
+}
 
 process.stdout.write(lines.join('\n') + '\n');

@@ -9,27 +9,6 @@
 #include "registration/record/whois_decode.h"
 #include "registration/report/whois_report.h"
 
-namespace {
-
-bool sameRecord(const whoisRecord& a, const whoisRecord& b) {
-  if (a.Handle != b.Handle || a.Country != b.Country || a.Name != b.Name || a.Type != b.Type) {
-    return false;
-  }
-  if (a.Events.size() != b.Events.size() || a.Entities.size() != b.Entities.size()) return false;
-  for (std::size_t i = 0; i < a.Events.size(); ++i) {
-    if (a.Events[i].EventAction != b.Events[i].EventAction) return false;
-    if (a.Events[i].EventDate != b.Events[i].EventDate) return false;
-  }
-  for (std::size_t i = 0; i < a.Entities.size(); ++i) {
-    if (a.Entities[i].Handle != b.Entities[i].Handle) return false;
-    // Kept values are compact JSON texts, so equal values have equal texts.
-    if (a.Entities[i].VCardArray != b.Entities[i].VCardArray) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // The first byte sets the size of the pieces the rest is cut into; the body must decode the same
 // way whole and cut.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.error().text != cut.error().text) std::abort();
     return 0;
   }
-  if (!sameRecord(*whole, *cut)) std::abort();
+  // Kept values are compact JSON texts and lists are packed the same way, so equal records
+  // compare equal.
+  if (*whole != *cut) std::abort();
   printWhoisReport(*whole);
   return 0;
 }

@@ -1,8 +1,18 @@
 #include "registration/record/json_errors.h"
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "base/quote.h"
+
+// The mapping below reads the wording of nlohmann/json 3.11.2 (Debian 12's nlohmann-json3-dev):
+// its exception texts ("while parsing value - ...", "invalid literal", "last read: ...") are not
+// a stable interface. DecodeWhois.RefusesBodiesThatDoNotFitTheRecord and
+// DecodeWhois.PieceSizesDoNotChangeTheResult hold a message for every branch; another version
+// must pass them before this line is changed.
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11 &&
+                  NLOHMANN_JSON_VERSION_PATCH == 2,
+              "recheck the JSON error messages against this nlohmann/json version");
 
 namespace {
 

@@ -108,8 +108,8 @@ bool jsonInput::fillCharacter() {
     if (next < 0) break;
     sequence[have] = static_cast<utf8proc_uint8_t>(next);
   }
-  utf8proc_int32_t rune = 0;
-  const auto width = utf8proc_iterate(sequence, static_cast<utf8proc_ssize_t>(have), &rune);
+  utf8proc_int32_t codePoint = 0;
+  const auto width = utf8proc_iterate(sequence, static_cast<utf8proc_ssize_t>(have), &codePoint);
   if (width > 0) {
     const std::string_view character(reinterpret_cast<const char*>(sequence),
                                      static_cast<std::size_t>(width));

@@ -1,11 +1,81 @@
 #include "registration/record/kept_value.h"
 
+#include <fmt/format.h>
+
+namespace {
+
+// The length of the one compact JSON value that text begins with.
+std::size_t valueLength(std::string_view text) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+        if (depth == 0) return i + 1;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case ']':
+      case '}':
+        if (--depth == 0) return i + 1;
+        break;
+      case ',':
+        if (depth == 0) return i;
+        break;
+      default:
+        break;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
 nlohmann::json keptValue::value() const {
+  using json = nlohmann::json;
+  // Integers are kept as written and read back as floats, as every JSON number is decoded.
+  const json::parser_callback_t asFloat = [](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::value && parsed.is_number_integer()) {
+      parsed = parsed.get<double>();
+    }
+    return true;
+  };
   try {
-    return nlohmann::json::parse(Text);
-  } catch (const nlohmann::json::exception&) {
+    return json::parse(Text, asFloat);
+  } catch (const json::exception&) {
     return nullptr;
   }
+}
+
+std::optional<keptElements> listElements(std::string_view json) {
+  if (json.size() < 2 || json.front() != '[') return std::nullopt;
+  return keptElements{json.substr(1, json.size() - 2)};
+}
+
+std::string_view keptIterator::text() const { return rest.substr(0, valueLength(rest)); }
+
+keptIterator& keptIterator::operator++() {
+  rest.remove_prefix(valueLength(rest));
+  if (!rest.empty()) rest.remove_prefix(1);  // the comma
+  return *this;
+}
+
+keptValue keptList::operator[](std::size_t index) const {
+  auto at = begin();
+  for (; index > 0 && at != end(); --index) ++at;
+  return at == end() ? keptValue{} : *at;
 }
 
 void appendJsonText(std::string& out, std::string text) {
@@ -14,4 +84,9 @@ void appendJsonText(std::string& out, std::string text) {
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void appendJsonNumber(std::string& out, double number) { out += nlohmann::json(number).dump(); }
+void appendJsonNumber(std::string& out, std::int64_t number) {
+  fmt::format_to(std::back_inserter(out), "{}", number);
+}
+void appendJsonNumber(std::string& out, std::uint64_t number) {
+  fmt::format_to(std::back_inserter(out), "{}", number);
+}

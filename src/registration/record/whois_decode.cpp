@@ -1,140 +1,141 @@
 #include "registration/record/whois_decode.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
+#include <variant>
 
 #include "registration/record/json_errors.h"
 #include "registration/record/json_input.h"
-#include "registration/record/record_slots.h"
+#include "registration/record/record_members.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-// Deeper nesting is refused, so that printing a kept value never recurses without bound.
+// Deeper nesting is refused: the reader keeps a frame for each open object or array, so the cap
+// bounds what hostile input can make it hold.
 constexpr std::size_t maxDepth = 10000;
 
-// An open object or array.
-enum class frameKind {
-  skip,
-  record,
-  event,
-  entity,
-  eventList,
-  entityList,
-  valueList,
-  array,
-  object
-};
+// A record may keep up to twice its body and this much more before it is refused: with the body
+// itself, that bounds a hostile body's cost at about three times its size.
+constexpr std::size_t keptAllowance = std::size_t{1} << 20;
 
-struct frame {
-  frameKind kind = frameKind::skip;
-  whoisRecord* record = nullptr;
-  whoisEvents* event = nullptr;
-  whoisEntities* entity = nullptr;
-  std::vector<whoisEvents>* events = nullptr;
-  std::vector<whoisEntities>* entities = nullptr;
-  std::vector<keptValue>* values = nullptr;
-  std::string* text = nullptr;  // list or object inside a kept value: the text it is written to
-  bool first = true;            // list or object inside a kept value: nothing written in it yet
-  slot next;                    // record, event or entity: where the member being read goes
+template <typename... Ts>
+struct overloaded : Ts... {
+  using Ts::operator()...;
 };
-
-frame makeFrame(frameKind kind) {
-  frame made;
-  made.kind = kind;
-  return made;
-}
 
 struct whoisReader {
-  explicit whoisReader(jsonInput& source) : input(source) {}
+  whoisReader(jsonInput& source, std::size_t size)
+      : input(source), bodySize(size), keptLimit(2 * size + keptAllowance) {}
 
   jsonInput& input;
+  std::size_t bodySize;
+  std::size_t keptLimit;
   whoisRecord record;
-  std::vector<frame> frames;
-  std::optional<std::string> syntax;    // malformed input: decoding stops
-  std::optional<std::string> mismatch;  // the first value of the wrong kind: reading goes on
+  // A deque, so that opening a frame leaves the places that point into the others valid.
+  std::deque<frame> frames;
+  std::optional<std::string> syntax;   // malformed input: decoding stops
+  std::optional<std::string> refusal;  // the first value of the wrong kind, or a record too large:
+                                       // reading goes on, so that malformed input still shows
+  bool full = false;                   // the record is too large: nothing more is kept
 
-  slot target() const {
-    if (frames.empty()) return makeSlot(slotKind::root, "whoisRecord");
-    const frame& top = frames.back();
-    slot made;
-    switch (top.kind) {
-      case frameKind::record:
-      case frameKind::event:
-      case frameKind::entity:
-        return top.next;
-      case frameKind::eventList:
-        made = makeSlot(slotKind::event, "whoisRecord.events", "whoisEvents");
-        made.events = top.events;
-        break;
-      case frameKind::entityList:
-        made = makeSlot(slotKind::entity, "whoisRecord.entities", "whoisEntities");
-        made.entities = top.entities;
-        break;
-      case frameKind::valueList:
-      case frameKind::array:
-      case frameKind::object:
-        made.kind = slotKind::generic;
-        break;
-      case frameKind::skip:
-        break;
-    }
-    return made;
+  // Where the value that comes next goes.
+  place target() {
+    if (full) return skipPlace{};
+    if (frames.empty()) return rootPlace{};
+    return std::visit(overloaded{
+                          [](skipFrame&) -> place { return skipPlace{}; },
+                          [](networkFrame& f) { return f.next; },
+                          [](eventFrame& f) { return f.next; },
+                          [](entityFrame& f) { return f.next; },
+                          [](eventListFrame& f) -> place { return eventPlace{f.list}; },
+                          [](entityListFrame& f) -> place { return entityPlace{f.list}; },
+                          [](vcardFrame&) -> place { return keptPlace{}; },
+                          [](keptFrame&) -> place { return keptPlace{}; },
+                      },
+                      frames.back());
   }
 
-  void wrongKind(std::string_view found, const slot& into) {
-    if (mismatch) return;
+  template <typename Place>
+  void wrongKind(std::string_view found, const Place& into) {
+    if (refusal) return;
     std::string text =
         "cannot unmarshal " + std::string(found) + " into " + std::string(into.field);
-    if (!into.wantType.empty()) text += " of type " + std::string(into.wantType);
-    mismatch = std::move(text);
+    if (!into.want.empty()) text += " of type " + std::string(into.want);
+    refusal = std::move(text);
   }
 
-  // The text that a kept value is written to: a new element of the open value list, or the text
-  // of the open list or object that it is part of (a member's name is written already).
+  // Stops keeping when what the record holds, with pending bytes about to be added, passes the
+  // limit.
+  void checkSize(std::size_t pending) {
+    const std::size_t kept = record.Handle.size() + record.Country.size() + record.Name.size() +
+                             record.Type.size() + record.Events.bytes() + record.Entities.bytes() +
+                             pending;
+    if (kept <= keptLimit || full) return;
+    full = true;
+    if (!refusal) {
+      refusal = fmt::format("record too large: more than {} bytes to keep from a body of {} bytes",
+                            keptLimit, bodySize);
+    }
+    record = {};
+  }
+
+  // The text that a kept value is written to: the open vcardArray's, after a comma between
+  // elements, or that of the open list or object it is part of (a member's name is written
+  // already).
   std::string& keptText() {
-    frame& top = frames.back();
-    if (top.kind == frameKind::valueList) return top.values->emplace_back().Text;
-    if (top.kind == frameKind::array && !std::exchange(top.first, false)) top.text->push_back(',');
-    return *top.text;
+    std::string* text = nullptr;
+    if (auto* list = std::get_if<vcardFrame>(&frames.back())) {
+      if (list->list->Count++ > 0) list->list->Text.push_back(',');
+      text = &list->list->Text;
+    } else {
+      auto& open = std::get<keptFrame>(frames.back());
+      if (!open.object && !std::exchange(open.first, false)) open.text->push_back(',');
+      text = open.text;
+    }
+    checkSize(text->size());
+    return *text;
   }
 
   template <typename Write>
   bool scalar(std::string_view found, std::string* text, Write write) {
-    const slot into = target();
     const bool isNull = found == "null";
-    switch (into.kind) {
-      case slotKind::skip:
-        break;
-      case slotKind::text:
-        if (text != nullptr) {
-          *into.text = std::move(*text);
-        } else if (!isNull) {
-          wrongKind(found, into);
-        }
-        break;
-      case slotKind::event:
-      case slotKind::entity:
-        if (!isNull) {
-          wrongKind(found, into);
-        } else if (into.kind == slotKind::event) {
-          into.events->emplace_back();
-        } else {
-          into.entities->emplace_back();
-        }
-        break;
-      case slotKind::generic:
-        write(keptText());
-        break;
-      default:
-        if (!isNull) wrongKind(found, into);
-        break;
-    }
+    std::visit(overloaded{
+                   [](const skipPlace&) {},
+                   [&](const textPlace& into) {
+                     if (text != nullptr) {
+                       *into.text = std::move(*text);
+                       checkSize(0);
+                     } else if (!isNull) {
+                       wrongKind(found, into);
+                     }
+                   },
+                   [&](const eventPlace& into) {
+                     if (!isNull) return wrongKind(found, into);
+                     into.list->push_back({});
+                     checkSize(0);
+                   },
+                   [&](const entityPlace& into) {
+                     if (!isNull) return wrongKind(found, into);
+                     into.list->push_back({});
+                     checkSize(0);
+                   },
+                   [&](const keptPlace&) {
+                     std::string& out = keptText();
+                     if (!full) write(out);
+                   },
+                   [&](const auto& into) {
+                     if (!isNull) wrongKind(found, into);
+                   },
+               },
+               target());
     return true;
   }
 
@@ -147,6 +148,14 @@ struct whoisReader {
     return true;
   }
 
+  // A list or object inside a kept value, opened with its bracket.
+  frame openKept(char bracket) {
+    std::string& text = keptText();
+    if (full) return skipFrame{};
+    text.push_back(bracket);
+    return keptFrame{&text, bracket == '{'};
+  }
+
   // JSON reader events.
   bool null() {
     return scalar("null", nullptr, [](std::string& out) { out += "null"; });
@@ -154,11 +163,14 @@ struct whoisReader {
   bool boolean(bool value) {
     return scalar("bool", nullptr, [value](std::string& out) { out += value ? "true" : "false"; });
   }
-  bool number_integer(std::int64_t value) { return number(static_cast<double>(value)); }
-  bool number_unsigned(std::uint64_t value) { return number(static_cast<double>(value)); }
-  bool number_float(double value, const std::string&) { return number(value); }
-  bool number(double value) {
+  bool number_integer(std::int64_t value) {
     return scalar("number", nullptr, [value](std::string& out) { appendJsonNumber(out, value); });
+  }
+  bool number_unsigned(std::uint64_t value) {
+    return scalar("number", nullptr, [value](std::string& out) { appendJsonNumber(out, value); });
+  }
+  bool number_float(double, const std::string& written) {
+    return scalar("number", nullptr, [&written](std::string& out) { out += written; });
   }
   bool string(std::string& value) {
     return scalar("string", &value,
@@ -167,102 +179,85 @@ struct whoisReader {
   bool binary(json::binary_t&) { return true; }
 
   bool start_object(std::size_t) {
-    const slot into = target();
-    frame opened;
-    switch (into.kind) {
-      case slotKind::root:
-        opened = makeFrame(frameKind::record);
-        opened.record = &record;
-        break;
-      case slotKind::event:
-        opened = makeFrame(frameKind::event);
-        opened.event = &into.events->emplace_back();
-        break;
-      case slotKind::entity:
-        opened = makeFrame(frameKind::entity);
-        opened.entity = &into.entities->emplace_back();
-        break;
-      case slotKind::generic:
-        opened = makeFrame(frameKind::object);
-        opened.text = &keptText();
-        opened.text->push_back('{');
-        break;
-      case slotKind::skip:
-        break;
-      default:
-        wrongKind("object", into);
-        break;
-    }
+    frame opened =
+        std::visit(overloaded{
+                       [&](const rootPlace&) -> frame { return networkFrame{skipPlace{}}; },
+                       [&](const eventPlace& into) -> frame {
+                         return eventFrame{into.list, {}, skipPlace{}};
+                       },
+                       [&](const entityPlace& into) -> frame {
+                         return entityFrame{into.list, {}, skipPlace{}};
+                       },
+                       [&](const keptPlace&) { return openKept('{'); },
+                       [](const skipPlace&) -> frame { return skipFrame{}; },
+                       [&](const auto& into) -> frame {
+                         wrongKind("object", into);
+                         return skipFrame{};
+                       },
+                   },
+                   target());
     return open(std::move(opened));
   }
 
   bool start_array(std::size_t) {
-    const slot into = target();
-    frame opened;
-    switch (into.kind) {
-      case slotKind::events:
-        into.events->clear();
-        opened = makeFrame(frameKind::eventList);
-        opened.events = into.events;
-        break;
-      case slotKind::entities:
-        into.entities->clear();
-        opened = makeFrame(frameKind::entityList);
-        opened.entities = into.entities;
-        break;
-      case slotKind::values:
-        into.values->clear();
-        opened = makeFrame(frameKind::valueList);
-        opened.values = into.values;
-        break;
-      case slotKind::generic:
-        opened = makeFrame(frameKind::array);
-        opened.text = &keptText();
-        opened.text->push_back('[');
-        break;
-      case slotKind::skip:
-        break;
-      default:
-        wrongKind("array", into);
-        break;
-    }
+    frame opened = std::visit(overloaded{
+                                  [](const eventsPlace& into) -> frame {
+                                    into.list->clear();
+                                    return eventListFrame{into.list};
+                                  },
+                                  [](const entitiesPlace& into) -> frame {
+                                    into.list->clear();
+                                    return entityListFrame{into.list};
+                                  },
+                                  [](const vcardPlace& into) -> frame {
+                                    *into.list = {};
+                                    return vcardFrame{into.list};
+                                  },
+                                  [&](const keptPlace&) { return openKept('['); },
+                                  [](const skipPlace&) -> frame { return skipFrame{}; },
+                                  [&](const auto& into) -> frame {
+                                    wrongKind("array", into);
+                                    return skipFrame{};
+                                  },
+                              },
+                              target());
     return open(std::move(opened));
   }
 
   bool key(std::string& name) {
-    frame& top = frames.back();
-    switch (top.kind) {
-      case frameKind::record:
-        top.next = recordSlot(*top.record, name);
-        break;
-      case frameKind::event:
-        top.next = eventSlot(*top.event, name);
-        break;
-      case frameKind::entity:
-        top.next = entitySlot(*top.entity, name);
-        break;
-      case frameKind::object:
-        if (!std::exchange(top.first, false)) top.text->push_back(',');
-        appendJsonText(*top.text, std::move(name));
-        top.text->push_back(':');
-        break;
-      default:
-        break;
-    }
+    std::visit(overloaded{
+                   [&](networkFrame& f) { f.next = memberPlace(record, name); },
+                   [&](eventFrame& f) { f.next = memberPlace(f.event, name); },
+                   [&](entityFrame& f) { f.next = memberPlace(f.entity, name); },
+                   [&](keptFrame& f) {
+                     if (full) return;
+                     if (!std::exchange(f.first, false)) f.text->push_back(',');
+                     appendJsonText(*f.text, std::move(name));
+                     f.text->push_back(':');
+                   },
+                   [](auto&) {},
+               },
+               frames.back());
     return true;
   }
 
   bool end_object() { return close('}'); }
   bool end_array() { return close(']'); }
 
-  // Closes the open object or array; a kept value that is complete gives back its spare room.
+  // Closes the open object or array: an event or entity goes into its list, a kept list or
+  // object gets its closing bracket.
   bool close(char closing) {
-    std::string* text = frames.back().text;
+    frame closed = std::move(frames.back());
     frames.pop_back();
-    if (text != nullptr) {
-      text->push_back(closing);
-      if (frames.back().kind == frameKind::valueList) text->shrink_to_fit();
-    }
+    if (full) return true;
+    std::visit(overloaded{
+                   [](eventFrame& f) { f.list->push_back(f.event); },
+                   [](entityFrame& f) { f.list->push_back(f.entity); },
+                   [closing](keptFrame& f) { f.text->push_back(closing); },
+                   [](auto&) {},
+               },
+               closed);
+    checkSize(0);
     return true;
   }
 
@@ -281,8 +276,8 @@ struct whoisReader {
   }
 };
 
-Result<whoisRecord> decode(jsonInput& input) {
-  whoisReader reader(input);
+Result<whoisRecord> decode(jsonInput& input, std::size_t bodySize) {
+  whoisReader reader(input, bodySize);
   bool read = false;
   try {
     read = json::sax_parse(input.begin(), jsonInput::end(), &reader);
@@ -291,21 +286,27 @@ Result<whoisRecord> decode(jsonInput& input) {
   }
   if (reader.syntax) return fail(*reader.syntax);
   if (!read) return fail("malformed JSON");
-  if (reader.mismatch) return fail(*reader.mismatch);
+  if (reader.refusal) return fail(*reader.refusal);
   return std::move(reader.record);
+}
+
+std::size_t totalSize(std::span<const std::string_view> pieces) {
+  std::size_t total = 0;
+  for (const auto piece : pieces) total += piece.size();
+  return total;
 }
 
 }  // namespace
 
 Result<whoisRecord> decodeWhois(std::span<const std::string_view> pieces) {
   jsonInput input(pieces);
-  return decode(input);
+  return decode(input, totalSize(pieces));
 }
 
 Result<whoisRecord> decodeWhois(bodyBuffer& body) {
   const auto pieces = body.pieces();
   jsonInput input(pieces, [&body](std::size_t piece) { body.release(piece); });
-  auto record = decode(input);
+  auto record = decode(input, body.size());
   for (std::size_t piece = 0; piece < pieces.size(); ++piece) body.release(piece);
   return record;
 }

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "base/quote.h"
@@ -19,19 +21,27 @@ void addField(const lineSink& lines, std::string_view label, const std::string& 
   if (!value.empty()) lines(fmt::format("{}{}\n", label, escapeControls(value)));
 }
 
-// The "fn" and "org" properties of the jCard's property list, in their order. The list is built
-// from its kept text here, one entity at a time.
-void addVCard(const lineSink& lines, const std::vector<keptValue>& vcard) {
+// The "fn" and "org" properties of the jCard's property list, in their order. The list and its
+// properties are read from their kept text one element at a time; only a value that is printed is
+// built.
+void addVCard(const lineSink& lines, const keptList& vcard) {
   if (vcard.size() < 2) return;
-  const nlohmann::json properties = vcard[1].value();
-  if (!properties.is_array()) return;
-  for (const auto& property : properties) {
-    if (!property.is_array() || property.size() < 4 || !property[0].is_string()) continue;
-    const auto& name = property[0].get_ref<const std::string&>();
-    const auto& value = property[3];
-    if (value.is_string() && value.get_ref<const std::string&>().empty()) continue;
-    if (name == "fn") lines("\tFull Name:\t" + escapeControls(vcardText(value)) + "\n");
-    if (name == "org") lines("\tOrganization:\t" + escapeControls(vcardText(value)) + "\n");
+  const auto properties = listElements(std::next(vcard.begin()).text());
+  if (!properties) return;
+  for (auto property = properties->begin(); property != properties->end(); ++property) {
+    const auto parts = listElements(property.text());
+    if (!parts) continue;
+    std::array<std::string_view, 4> first;  // name, parameters, value type, value
+    std::size_t count = 0;
+    for (auto part = parts->begin(); part != parts->end() && count < first.size(); ++part) {
+      first[count++] = part.text();
+    }
+    // Kept texts are compact JSON, so a text is "fn" exactly when its JSON form is.
+    const auto name = first[0];
+    if (count < first.size() || first[3] == R"("")") continue;
+    if (name != R"("fn")" && name != R"("org")") continue;
+    const std::string value = escapeControls(vcardText(keptValue{std::string(first[3])}.value()));
+    lines((name == R"("fn")" ? "\tFull Name:\t" : "\tOrganization:\t") + value + "\n");
   }
 }
 
@@ -48,9 +58,9 @@ void reportLines(const whoisRecord& record, const lineSink& lines) {
       break;
     }
   }
-  for (std::size_t i = 0; i < record.Entities.size(); ++i) {
-    const auto& entity = record.Entities[i];
-    lines(fmt::format("Entity {}:\n", i));
+  std::size_t i = 0;
+  for (const whoisEntities& entity : record.Entities) {
+    lines(fmt::format("Entity {}:\n", i++));
     addField(lines, "\tHandle:\t\t", entity.Handle);
     addVCard(lines, entity.VCardArray);
   }

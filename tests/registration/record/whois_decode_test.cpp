@@ -226,3 +226,55 @@ TEST(DecodeWhois, RefusesBodiesThatDoNotFitTheRecord) {
     EXPECT_EQ(record.error().text, c.want) << c.body;
   }
 }
+
+// Bodies of many tiny values, the shape of a hostile registry's answer, keep about the bytes they
+// hold: no more than the body, where one allocation per element would take ten times as much.
+TEST(DecodeWhois, KeepsManySmallValuesCompactly) {
+  constexpr std::size_t count = 100000;
+  std::string list = "{}";
+  for (std::size_t i = 1; i < count; ++i) list += ",{}";
+  std::string digits = "1";
+  for (std::size_t i = 1; i < count; ++i) digits += ",7";
+
+  const std::string events = R"({"events":[)" + list + "]}";
+  const auto withEvents = decodeWhois(events);
+  ASSERT_TRUE(withEvents.has_value()) << withEvents.error().text;
+  EXPECT_EQ(withEvents->Events.size(), count);
+  EXPECT_LE(withEvents->Events.bytes(), events.size());
+
+  const std::string entities = R"({"entities":[)" + list + "]}";
+  const auto withEntities = decodeWhois(entities);
+  ASSERT_TRUE(withEntities.has_value()) << withEntities.error().text;
+  EXPECT_EQ(withEntities->Entities.size(), count);
+  EXPECT_LE(withEntities->Entities.bytes(), entities.size());
+
+  const std::string vcard = R"({"entities":[{"vcardArray":[)" + digits + "]}]}";
+  const auto withVCard = decodeWhois(vcard);
+  ASSERT_TRUE(withVCard.has_value()) << withVCard.error().text;
+  const auto entity = withVCard->Entities[0];
+  EXPECT_EQ(entity.VCardArray.size(), count);
+  EXPECT_EQ(entity.VCardArray.Text, digits);  // numbers kept as written
+  EXPECT_EQ(entity.VCardArray[1].value().dump(), "7.0");
+}
+
+// A body whose kept texts would outgrow it (each invalid byte becomes the three bytes of U+FFFD)
+// is refused once the record passes twice the body and 1 MiB; a fault of the JSON still comes
+// first.
+TEST(DecodeWhois, RefusesARecordTooLargeForItsBody) {
+  const std::string handle = std::string(5 << 18, '\xff');
+  const std::string body = R"({"entities":[{"handle":")" + handle + R"("},{"handle":12}]})";
+  const auto record = decodeWhois(body);
+  ASSERT_FALSE(record.has_value());
+  EXPECT_EQ(record.error().text,
+            "record too large: more than " + std::to_string(2 * body.size() + (1 << 20)) +
+                " bytes to keep from a body of " + std::to_string(body.size()) + " bytes");
+
+  const auto malformed = decodeWhois(body + "x");
+  ASSERT_FALSE(malformed.has_value());
+  EXPECT_EQ(malformed.error().text, "invalid character 'x' after top-level value");
+
+  const auto fits =
+      decodeWhois(R"({"entities":[{"handle":")" + handle.substr(0, 1 << 18) + R"("}]})");
+  ASSERT_TRUE(fits.has_value()) << fits.error().text;
+  EXPECT_EQ(fits->Entities[0].Handle.size(), 3U << 18);
+}
