@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "https/curl_error.h"
 #include "https/curl_options.h"
 
 namespace {
@@ -45,11 +46,9 @@ CURLcode attachStore(CURL*, void* sslContext, void* context) {
   return CURLE_OK;
 }
 
-Error curlError(std::string_view what, CURLcode code) {
-  return {std::string(what) + ": " + curl_easy_strerror(code)};
-}
-
-// libcurl's process-wide initialisation, done once before its first object is made.
+// libcurl's process-wide initialisation, done once before its first object is made. Its
+// counterpart, curl_global_cleanup, is never called: the process ends right after its one run, and
+// the exit frees what libcurl holds.
 Result<void> initialiseCurl() {
   static const CURLcode initialised = [] {
     // The process ends right after its run: OpenSSL's clean-up at exit would only free memory
