@@ -295,3 +295,15 @@ TEST_F(DoWhois, UsesTheProxyThatTheEnvironmentNames) {
     EXPECT_EQ(run.result ? run.result->Handle : run.result.error().text, c.want) << c.registry;
   }
 }
+
+TEST_F(DoWhois, SendsNoCredentialsWhateverTheUrlHolds) {
+  const std::string source =
+      "\nWhois record source: user:***@rdap.registry.test:" + std::to_string(port("main")) + "\n";
+  for (const auto& registry : {base("main", "/to-credentials/"),
+                               base("main", "/authorization/", "user:s3cretpw@rdap.registry.test")}) {
+    const auto run = runWhois("x", options(registry));
+    ASSERT_TRUE(run.result.has_value()) << registry << ": " << run.result.error().text;
+    EXPECT_EQ(run.result->Handle, "no-authorization") << registry;
+    EXPECT_EQ(run.printed, source) << "the password stays hidden on the source line";
+  }
+}

@@ -131,9 +131,11 @@ Result<requestOutcome> send(rdapExchange& exchange, const std::string& url,
   requestOutcome outcome;
   outcome.state.url = url;
   outcome.state.exchange = &exchange;
+  // libcurl would send the URL's user information as Basic authorisation.
+  const std::string sentUrl = withoutUserInfo(url);
   CURL* handle = exchange.easy.get();
   curlOptions request{handle};
-  request.set(CURLOPT_URL, url.c_str());
+  request.set(CURLOPT_URL, sentUrl.c_str());
   request.set(CURLOPT_REFERER, referer ? referer->c_str() : nullptr);
   request.set(CURLOPT_PROXY, proxy->c_str());
   request.set(CURLOPT_TIMEOUT_MS, timeLeft);
