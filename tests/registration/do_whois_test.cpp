@@ -307,3 +307,24 @@ TEST_F(DoWhois, SendsNoCredentialsWhateverTheUrlHolds) {
     EXPECT_EQ(run.printed, source) << "the password stays hidden on the source line";
   }
 }
+
+TEST_F(DoWhois, HidesThePasswordOfAProxyThatCannotBeUsed) {
+  const std::string_view values[] = {
+      "http://user:s3cretpw@127.0.0.40:99999",    // a port out of range
+      "user:s3cretpw@127.0.0.40:99999",           // the same without a scheme
+      "ftp://user:s3cretpw@127.0.0.40:3128",      // a scheme that is no proxy's
+      "http://user:s3cretpw@[127.0.0.40:3128",    // an address that does not parse
+      "http://user:s3cretpw@127.0.0.40\x01:3128",  // a control character
+      "http://user:s3c/retpw@127.0.0.40:99999",   // a password that is no URL's
+  };
+  for (const auto value : values) {
+    auto proxied = options(base("main", "/ip/", "rdap.registry.test"));
+    proxied.exchange.environment = fakeEnvironment({{"HTTPS_PROXY", std::string(value)}});
+    const auto run = runWhois("x", proxied);
+    ASSERT_FALSE(run.result.has_value()) << value;
+    const std::string& text = run.result.error().text;
+    EXPECT_TRUE(text.starts_with("can't get proper response from whois: Get \"")) << text;
+    EXPECT_EQ(text.find("s3c"), std::string::npos) << text;
+    EXPECT_NE(text.find("user:***@"), std::string::npos) << text;
+  }
+}

@@ -50,6 +50,7 @@ struct requestState {
 struct requestOutcome {
   CURLcode code = CURLE_OK;
   requestState state;
+  std::string proxy;  // "" when the request went directly
 };
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -131,13 +132,14 @@ Result<requestOutcome> send(rdapExchange& exchange, const std::string& url,
   requestOutcome outcome;
   outcome.state.url = url;
   outcome.state.exchange = &exchange;
+  outcome.proxy = *proxy;
   // libcurl would send the URL's user information as Basic authorisation.
   const std::string sentUrl = withoutUserInfo(url);
   CURL* handle = exchange.easy.get();
   curlOptions request{handle};
   request.set(CURLOPT_URL, sentUrl.c_str());
   request.set(CURLOPT_REFERER, referer ? referer->c_str() : nullptr);
-  request.set(CURLOPT_PROXY, proxy->c_str());
+  request.set(CURLOPT_PROXY, outcome.proxy.c_str());
   request.set(CURLOPT_TIMEOUT_MS, timeLeft);
   request.set(CURLOPT_HEADERDATA, static_cast<void*>(&outcome.state));
   request.set(CURLOPT_WRITEDATA, static_cast<void*>(&outcome.state));
@@ -158,7 +160,8 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
                                          int sent) {
   const auto& responses = outcome.state.responses;
   const auto cause = [&] {
-    return curlCause(outcome.code, exchange.errorText, controlCharacters::escaped);
+    const std::string told = hideProxyPassword(exchange.errorText, outcome.proxy);
+    return curlCause(outcome.code, told.c_str(), controlCharacters::escaped);
   };
   if (responses.headerDone) {
     if (outcome.code == CURLE_OK) return std::nullopt;
