@@ -37,12 +37,16 @@ x509Store buildStore() {
   return store;
 }
 
-// Called by libcurl for each new TLS connection of a verifying handle, with the run's context.
+// Called by libcurl for each new TLS connection, a proxy's included, with the run's context, once
+// libcurl has set the connection's verification mode. A connection that checks no certificate
+// (verification skipped) needs no store.
 CURLcode attachStore(CURL*, void* sslContext, void* context) {
+  auto* connection = static_cast<SSL_CTX*>(sslContext);
+  if ((SSL_CTX_get_verify_mode(connection) & SSL_VERIFY_PEER) == 0) return CURLE_OK;
   auto& tls = *static_cast<tlsContext*>(context);
   if (!tls.trustStore) tls.trustStore = buildStore();
   if (!tls.trustStore) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), tls.trustStore.get());
+  SSL_CTX_set1_cert_store(connection, tls.trustStore.get());
   return CURLE_OK;
 }
 
@@ -86,14 +90,16 @@ Result<tlsContext> newTlsContext() {
 Result<void> applyTls(CURL* easy, tlsContext& tls, bool verify) {
   curlOptions options{easy};
   options.set(CURLOPT_SHARE, tls.sessions.get());
+  // No CA file or folder of libcurl's own, for the server nor for an https proxy: every peer is
+  // checked against the context's store.
   options.set(CURLOPT_CAINFO, nullptr);
   options.set(CURLOPT_CAPATH, nullptr);
+  options.set(CURLOPT_PROXY_CAINFO, nullptr);
+  options.set(CURLOPT_PROXY_CAPATH, nullptr);
   options.set(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
   options.set(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-  if (verify) {
-    options.set(CURLOPT_SSL_CTX_FUNCTION, attachStore);
-    options.set(CURLOPT_SSL_CTX_DATA, &tls);
-  }
+  options.set(CURLOPT_SSL_CTX_FUNCTION, attachStore);
+  options.set(CURLOPT_SSL_CTX_DATA, &tls);
   if (options.code != CURLE_OK) return std::unexpected(curlError("setting up TLS", options.code));
   return {};
 }

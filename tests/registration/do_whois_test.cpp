@@ -328,3 +328,36 @@ TEST_F(DoWhois, HidesThePasswordOfAProxyThatCannotBeUsed) {
     EXPECT_NE(text.find("user:***@"), std::string::npos) << text;
   }
 }
+
+TEST_F(DoWhois, ChecksAnHttpsProxyAgainstTheRunsTrustStore) {
+  const auto proxy = [](std::string_view host, const std::string& service) {
+    return "https://" + std::string(host) + ":" + std::to_string(port(service));
+  };
+  struct {
+    std::string proxy;
+    bool verify;
+    std::string want;  // the handle, or a word of the error
+  } const cases[] = {
+      {proxy("127.0.0.1", "sproxy"), true, "PROXIED-NET"},
+      {proxy("127.0.0.1", "sproxy"), false, "PROXIED-NET"},
+      {proxy("127.0.0.1", "selfproxy"), true, "certificate"},
+      {proxy("127.0.0.1", "selfproxy"), false, "certificate"},
+      {proxy("proxy.wrong.test", "sproxy"), true, "certificate"},
+  };
+  for (const auto& c : cases) {
+    auto proxied = options(base("main", "/ip/", "rdap.registry.test"));
+    proxied.exchange.verify = c.verify;
+    proxied.exchange.environment = fakeEnvironment({{"HTTPS_PROXY", c.proxy}});
+    proxied.exchange.pinnedHosts.push_back("proxy.wrong.test:" + std::to_string(port("sproxy")) +
+                                           ":127.0.0.1");
+    const auto run = runWhois("x", proxied);
+    if (c.want == "PROXIED-NET") {
+      ASSERT_TRUE(run.result.has_value()) << c.proxy << ": " << run.result.error().text;
+      EXPECT_EQ(run.result->Handle, c.want);
+    } else {
+      ASSERT_FALSE(run.result.has_value()) << c.proxy;
+      EXPECT_NE(run.result.error().text.find(c.want), std::string::npos)
+          << run.result.error().text;
+    }
+  }
+}
