@@ -48,11 +48,17 @@ headerStep trackHeader(responseTrack& track, std::string_view line) {
   return headerStep::other;
 }
 
-bodyStep trackBody(responseTrack& track, std::size_t kept, std::size_t length,
-                   std::size_t keepLimit, std::size_t skipLimit) {
+std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t kept,
+                     std::size_t keepLimit, std::size_t skipLimit,
+                     const std::function<void(std::string_view)>& keep) {
   if (!track.headerDone) {
-    track.skippedBody += length;
-    return track.skippedBody > skipLimit ? bodyStep::stop : bodyStep::skip;
+    track.skippedBody += piece.size();
+    return track.skippedBody > skipLimit ? 0 : piece.size();
   }
-  return kept + length > keepLimit ? bodyStep::tooLarge : bodyStep::keep;
+  if (kept + piece.size() > keepLimit) {
+    track.tooLarge = true;
+    return 0;
+  }
+  keep(piece);
+  return piece.size();
 }

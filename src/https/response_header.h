@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ struct responseTrack {
   bool headerDone = false;              // the final response's header block has ended
   bool redirect = false;                // the last block ended as a redirect to follow
   std::size_t skippedBody = 0;          // bytes of bodies that are not the final one
+  bool tooLarge = false;                // the final body passed its limit
 };
 
 // What a header line was to the track.
@@ -44,15 +46,11 @@ enum class headerStep {
 // only a status line counts (a response that libcurl follows on its own); trailers change nothing.
 [[nodiscard]] headerStep trackHeader(responseTrack& track, std::string_view line);
 
-// What becomes of a piece of body.
-enum class bodyStep {
-  keep,      // a piece of the final body, within its limit
-  skip,      // a piece of another response's body
-  stop,      // another response's body went past its limit: stop the transfer
-  tooLarge,  // the final body would pass its limit: stop the transfer
-};
-
-// Judges length bytes of body when kept bytes of the final body are kept so far: the final body
-// may hold keepLimit bytes, the body of any other response skipLimit bytes.
-[[nodiscard]] bodyStep trackBody(responseTrack& track, std::size_t kept, std::size_t length,
-                                 std::size_t keepLimit, std::size_t skipLimit);
+// Takes one piece of body as libcurl hands it over, when kept bytes of the final body are kept so
+// far, and returns what the body callback returns: the piece's length to go on, 0 to stop the
+// transfer. A piece of the final body goes to keep while that body stays within keepLimit bytes;
+// past it, tooLarge is set and the transfer stops. The body of any other response is skipped, and
+// the transfer stops once those bodies pass skipLimit bytes.
+[[nodiscard]] std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t kept,
+                                   std::size_t keepLimit, std::size_t skipLimit,
+                                   const std::function<void(std::string_view)>& keep);

@@ -78,13 +78,20 @@ TEST(ResponseTrack, FindsTheFinalResponseOfATransfer) {
 
 TEST(ResponseTrack, KeepsTheFinalBodyWithinItsLimit) {
   responseTrack track;
+  std::string kept;
+  const auto take = [&](std::string_view piece) {
+    return takeBody(track, piece, kept.size(), 10, 6,
+                    [&kept](std::string_view bytes) { kept += bytes; });
+  };
   for (const auto line : {"HTTP/1.1 302\r\n", "Location: /next\r\n", "\r\n"}) {
     static_cast<void>(trackHeader(track, line));
   }
-  EXPECT_EQ(trackBody(track, 0, 4, 10, 6), bodyStep::skip) << "a redirect's body";
-  EXPECT_EQ(trackBody(track, 0, 3, 10, 6), bodyStep::stop) << "past the redirect's limit";
+  EXPECT_EQ(take("moved"), 5U) << "a redirect's body is skipped";
+  EXPECT_EQ(take(".."), 0U) << "past the redirect's limit";
 
   for (const auto line : {"HTTP/1.1 200\r\n", "\r\n"}) static_cast<void>(trackHeader(track, line));
-  EXPECT_EQ(trackBody(track, 0, 10, 10, 6), bodyStep::keep);
-  EXPECT_EQ(trackBody(track, 10, 1, 10, 6), bodyStep::tooLarge);
+  EXPECT_EQ(take("0123456789"), 10U);
+  EXPECT_EQ(take("!"), 0U);
+  EXPECT_EQ(kept, "0123456789");
+  EXPECT_TRUE(track.tooLarge);
 }

@@ -43,7 +43,6 @@ struct requestState {
   std::string_view url;
   rdapExchange* exchange = nullptr;
   responseTrack responses;
-  bool tooLarge = false;
 };
 
 // How one request ended.
@@ -64,21 +63,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& request = *static_cast<requestState*>(user);
-  const std::size_t length = size * count;
   bodyBuffer& body = request.exchange->body;
-  switch (trackBody(request.responses, body.size(), length, maxBodyBytes, redirectBodyBytes)) {
-    case bodyStep::keep:
-      body.append({data, length});
-      return length;
-    case bodyStep::skip:
-      return length;
-    case bodyStep::tooLarge:
-      request.tooLarge = true;
-      return 0;  // anything but length ends the transfer with a write error
-    case bodyStep::stop:
-      break;
-  }
-  return 0;
+  return takeBody(request.responses, {data, size * count}, body.size(), maxBodyBytes,
+                  redirectBodyBytes, [&body](std::string_view piece) { body.append(piece); });
 }
 
 // Makes the handle with what stays the same for every request of the exchange.
@@ -165,7 +152,7 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
   };
   if (responses.headerDone) {
     if (outcome.code == CURLE_OK) return std::nullopt;
-    if (outcome.state.tooLarge) {
+    if (responses.tooLarge) {
       return fail(fmt::format("response body is larger than {} MiB", maxBodyBytes >> 20));
     }
     if (outcome.code == CURLE_OPERATION_TIMEDOUT) {

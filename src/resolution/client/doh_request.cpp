@@ -37,20 +37,12 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& state = *static_cast<transfer*>(user);
-  const std::size_t length = size * count;
-  switch (trackBody(state.responses, state.body.size(), length, maxDohBody, maxDohBody)) {
-    case bodyStep::keep:
-      state.body.append(data, length);
-      return length;
-    case bodyStep::skip:
-      return length;
-    case bodyStep::tooLarge:
-      state.bodyTooLarge = true;
-      return 0;  // anything but length ends the transfer with a write error
-    case bodyStep::stop:
-      break;
-  }
-  return 0;
+  // Anything but the piece's length ends the transfer with a write error.
+  const std::size_t taken =
+      takeBody(state.responses, {data, size * count}, state.body.size(), maxDohBody, maxDohBody,
+               [&state](std::string_view piece) { state.body.append(piece); });
+  state.bodyTooLarge = state.responses.tooLarge;
+  return taken;
 }
 
 std::string pinnedEntry(const dohServer& server, const std::vector<ipAddress>& addresses) {
