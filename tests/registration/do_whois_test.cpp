@@ -299,8 +299,9 @@ TEST_F(DoWhois, UsesTheProxyThatTheEnvironmentNames) {
 TEST_F(DoWhois, SendsNoCredentialsWhateverTheUrlHolds) {
   const std::string source =
       "\nWhois record source: user:***@rdap.registry.test:" + std::to_string(port("main")) + "\n";
-  for (const auto& registry : {base("main", "/to-credentials/"),
-                               base("main", "/authorization/", "user:s3cretpw@rdap.registry.test")}) {
+  for (const auto& registry :
+       {base("main", "/to-credentials/"),
+        base("main", "/authorization/", "user:s3cretpw@rdap.registry.test")}) {
     const auto run = runWhois("x", options(registry));
     ASSERT_TRUE(run.result.has_value()) << registry << ": " << run.result.error().text;
     EXPECT_EQ(run.result->Handle, "no-authorization") << registry;
@@ -310,12 +311,12 @@ TEST_F(DoWhois, SendsNoCredentialsWhateverTheUrlHolds) {
 
 TEST_F(DoWhois, HidesThePasswordOfAProxyThatCannotBeUsed) {
   const std::string_view values[] = {
-      "http://user:s3cretpw@127.0.0.40:99999",    // a port out of range
-      "user:s3cretpw@127.0.0.40:99999",           // the same without a scheme
-      "ftp://user:s3cretpw@127.0.0.40:3128",      // a scheme that is no proxy's
-      "http://user:s3cretpw@[127.0.0.40:3128",    // an address that does not parse
+      "http://user:s3cretpw@127.0.0.40:99999",     // a port out of range
+      "user:s3cretpw@127.0.0.40:99999",            // the same without a scheme
+      "ftp://user:s3cretpw@127.0.0.40:3128",       // a scheme that is no proxy's
+      "http://user:s3cretpw@[127.0.0.40:3128",     // an address that does not parse
       "http://user:s3cretpw@127.0.0.40\x01:3128",  // a control character
-      "http://user:s3c/retpw@127.0.0.40:99999",   // a password that is no URL's
+      "http://user:s3c/retpw@127.0.0.40:99999",    // a password that is no URL's
   };
   for (const auto value : values) {
     auto proxied = options(base("main", "/ip/", "rdap.registry.test"));
@@ -356,8 +357,7 @@ TEST_F(DoWhois, ChecksAnHttpsProxyAgainstTheRunsTrustStore) {
       EXPECT_EQ(run.result->Handle, c.want);
     } else {
       ASSERT_FALSE(run.result.has_value()) << c.proxy;
-      EXPECT_NE(run.result.error().text.find(c.want), std::string::npos)
-          << run.result.error().text;
+      EXPECT_NE(run.result.error().text.find(c.want), std::string::npos) << run.result.error().text;
     }
   }
 }
