@@ -14,8 +14,10 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalIgnoringCase(text.substr(0, prefix.size()), prefix);
+std::string lowerFirst(std::string_view text) {
+  std::string out(text);
+  if (!out.empty()) out.front() = lower(out.front());
+  return out;
 }
 
 std::string lowerAscii(std::string_view text) {

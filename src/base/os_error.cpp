@@ -4,15 +4,7 @@
 
 #include <cstring>
 
-namespace {
-
-std::string lowerFirst(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
+#include "base/ascii_text.h"
 
 std::string errnoText(int errnum) {
   char buffer[256] = {};

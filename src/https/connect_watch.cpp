@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "https/curl_error.h"
 #include "https/curl_options.h"
 
 namespace {
@@ -67,7 +68,7 @@ Result<void> attachConnectWatch(CURL* easy, connectWatch& watch) {
   options.set(CURLOPT_XFERINFODATA, &watch);
   options.set(CURLOPT_NOPROGRESS, 0L);
   if (options.code != CURLE_OK) {
-    return fail(std::string("setting up connection limits: ") + curl_easy_strerror(options.code));
+    return std::unexpected(curlError("setting up connection limits", options.code));
   }
   return {};
 }

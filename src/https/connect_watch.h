@@ -12,12 +12,16 @@
 
 #include "base/error.h"
 
+// The limits of the connection phase when the caller sets none of its own.
+inline constexpr std::chrono::milliseconds defaultConnectLimit{30000};
+inline constexpr std::chrono::milliseconds defaultHandshakeLimit{10000};
+
 struct connectWatch {
   using clock = std::chrono::steady_clock;
 
   CURL* easy = nullptr;
-  std::chrono::milliseconds connectLimit{30000};
-  std::chrono::milliseconds handshakeLimit{10000};
+  std::chrono::milliseconds connectLimit = defaultConnectLimit;
+  std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit;
   std::vector<curl_socket_t> sockets;  // the sockets the handle opened and has not closed
   clock::time_point requestStart;
   std::optional<clock::time_point> connectedAt;

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include "base/error.h"
 #include "https/curl_handles.h"
 
 // Sets options on a handle in turn. After the first failure the rest are skipped, and code keeps
@@ -17,12 +18,12 @@ struct curlOptions {
   }
 };
 
-// Appends a copy of the text to the list. Returns false when memory ran out; the list is then as
-// it was.
-[[nodiscard]] inline bool appendTo(curlSlist& list, const char* text) {
+// Appends a copy of the text to the list. Fails with "out of memory"; the list is then as it was.
+[[nodiscard]] inline Result<void> appendTo(curlSlist& list, const char* text) {
   curl_slist* grown = curl_slist_append(list.get(), text);
-  if (grown == nullptr) return false;
+  if (grown == nullptr) return fail("out of memory");
+  // The old head is now the list's second entry, owned through the new head.
   static_cast<void>(list.release());
   list.reset(grown);
-  return true;
+  return {};
 }

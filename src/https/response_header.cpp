@@ -26,3 +26,39 @@ std::optional<std::string_view> fieldValue(std::string_view line, std::string_vi
 bool isRedirectStatus(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+headerStep trackHeader(responseTrack& track, std::string_view line) {
+  if (const auto status = statusOf(line)) {
+    track.status = *status;
+    track.location.reset();
+    track.headerDone = false;
+    track.redirect = false;
+    return headerStep::newResponse;
+  }
+  if (track.headerDone) return headerStep::other;
+  if (endsHeader(line)) {
+    if (track.status >= 100 && track.status < 200) return headerStep::other;
+    track.redirect = isRedirectStatus(track.status) && track.location && !track.location->empty();
+    track.headerDone = !track.redirect;
+    return track.headerDone ? headerStep::finalHeader : headerStep::other;
+  }
+  if (const auto location = fieldValue(line, "location"); location && !track.location) {
+    track.location = std::string(*location);
+  }
+  return headerStep::other;
+}
+
+std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t kept,
+                     std::size_t keepLimit, std::size_t skipLimit,
+                     const std::function<void(std::string_view)>& keep) {
+  if (!track.headerDone) {
+    track.skippedBody += piece.size();
+    return track.skippedBody > skipLimit ? 0 : piece.size();
+  }
+  if (kept + piece.size() > keepLimit) {
+    track.tooLarge = true;
+    return 0;
+  }
+  keep(piece);
+  return piece.size();
+}

@@ -2,7 +2,10 @@
 // line ends: the status line of each response, fields, and the blank line that ends the block.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The status of a status line ("HTTP/1.1 302 Found", "HTTP/2 200"), 0 when it holds no number;
@@ -19,3 +22,35 @@
 
 // True for the statuses that redirect when they carry a Location: 301, 302, 303, 307 and 308.
 [[nodiscard]] bool isRedirectStatus(long status);
+
+// The responses of one transfer as its header and body callbacks see them: each interim (1xx)
+// response and each redirect that is followed comes before the final response.
+struct responseTrack {
+  long status = 0;                      // of the header block being read
+  std::optional<std::string> location;  // the first Location field of that block
+  bool headerDone = false;              // the final response's header block has ended
+  bool redirect = false;                // the last block ended as a redirect to follow
+  std::size_t skippedBody = 0;          // bytes of bodies that are not the final one
+  bool tooLarge = false;                // the final body passed its limit
+};
+
+// What a header line was to the track.
+enum class headerStep {
+  other,        // a field, the end of a block that is not final, or a trailer
+  newResponse,  // a status line: the response that it starts replaces the one before
+  finalHeader,  // the end of the final response's header block
+};
+
+// Takes one header line. A block ends as a redirect when its status redirects and it carries a
+// non-empty Location, and as the final header when its status is not 1xx. After the final header
+// only a status line counts (a response that libcurl follows on its own); trailers change nothing.
+[[nodiscard]] headerStep trackHeader(responseTrack& track, std::string_view line);
+
+// Takes one piece of body as libcurl hands it over, when kept bytes of the final body are kept so
+// far, and returns what the body callback returns: the piece's length to go on, 0 to stop the
+// transfer. A piece of the final body goes to keep while that body stays within keepLimit bytes;
+// past it, tooLarge is set and the transfer stops. The body of any other response is skipped, and
+// the transfer stops once those bodies pass skipLimit bytes.
+[[nodiscard]] std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t kept,
+                                   std::size_t keepLimit, std::size_t skipLimit,
+                                   const std::function<void(std::string_view)>& keep);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "https/cert_bundle.h"
+#include "https/curl_error.h"
 #include "https/curl_options.h"
 
 namespace {
@@ -39,20 +40,22 @@ x509Store buildStore() {
   return store;
 }
 
-// Called by libcurl for each new TLS connection of a verifying handle, with the run's context.
+// Called by libcurl for each new TLS connection, a proxy's included, with the run's context, once
+// libcurl has set the connection's verification mode. A connection that checks no certificate
+// (verification skipped) needs no store.
 CURLcode attachStore(CURL*, void* sslContext, void* context) {
+  auto* connection = static_cast<SSL_CTX*>(sslContext);
+  if ((SSL_CTX_get_verify_mode(connection) & SSL_VERIFY_PEER) == 0) return CURLE_OK;
   auto& tls = *static_cast<tlsContext*>(context);
   if (!tls.trustStore) tls.trustStore = buildStore();
   if (!tls.trustStore) return CURLE_SSL_CACERT_BADFILE;
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), tls.trustStore.get());
+  SSL_CTX_set1_cert_store(connection, tls.trustStore.get());
   return CURLE_OK;
 }
 
-Error curlError(std::string_view what, CURLcode code) {
-  return {std::string(what) + ": " + curl_easy_strerror(code)};
-}
-
-// libcurl's process-wide initialisation, done once before its first object is made.
+// libcurl's process-wide initialisation, done once before its first object is made. Its
+// counterpart, curl_global_cleanup, is never called: the process ends right after its one run, and
+// the exit frees what libcurl holds.
 Result<void> initialiseCurl() {
   static const CURLcode initialised = [] {
     // The process ends right after its run: OpenSSL's clean-up at exit would only free memory
@@ -90,14 +93,16 @@ Result<tlsContext> newTlsContext() {
 Result<void> applyTls(CURL* easy, tlsContext& tls, bool verify) {
   curlOptions options{easy};
   options.set(CURLOPT_SHARE, tls.sessions.get());
+  // No CA file or folder of libcurl's own, for the server nor for an https proxy: every peer is
+  // checked against the context's store.
   options.set(CURLOPT_CAINFO, nullptr);
   options.set(CURLOPT_CAPATH, nullptr);
+  options.set(CURLOPT_PROXY_CAINFO, nullptr);
+  options.set(CURLOPT_PROXY_CAPATH, nullptr);
   options.set(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
   options.set(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-  if (verify) {
-    options.set(CURLOPT_SSL_CTX_FUNCTION, attachStore);
-    options.set(CURLOPT_SSL_CTX_DATA, &tls);
-  }
+  options.set(CURLOPT_SSL_CTX_FUNCTION, attachStore);
+  options.set(CURLOPT_SSL_CTX_DATA, &tls);
   if (options.code != CURLE_OK) return std::unexpected(curlError("setting up TLS", options.code));
   return {};
 }

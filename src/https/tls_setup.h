@@ -23,9 +23,10 @@ struct tlsContext {
 // libcurl cannot be initialised or cannot make the cache.
 [[nodiscard]] Result<tlsContext> newTlsContext();
 
-// Applies the run's TLS choices to the handle: with verification, the context's trust store (the
-// file named by SSL_CERT_FILE when set, plus the folders of SSL_CERT_DIR or the system's hashed
-// certificate folder, searched only for the certificates a handshake needs), built at the first
-// verified handshake of any handle set up with the context; without it, no certificate check at
-// all. Either way the handle joins the context's TLS session cache.
+// Applies the run's TLS choices to the handle: with verification, the server's certificate is
+// checked against the context's trust store (the file named by SSL_CERT_FILE when set, plus the
+// folders of SSL_CERT_DIR or the system's hashed certificate folder, searched only for the
+// certificates a handshake needs), built at the first verified handshake of any handle set up
+// with the context; without it, not at all. An https proxy's certificate is always checked, against
+// the same store. Either way the handle joins the context's TLS session cache.
 [[nodiscard]] Result<void> applyTls(CURL* easy, tlsContext& tls, bool verify);

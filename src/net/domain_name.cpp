@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/quote.h"
 
 namespace {
@@ -33,10 +34,7 @@ bool hasAcePrefix(std::string_view label) {
 }
 
 std::string punycodeReason(int status) {
-  std::string reason = punycode_strerror(static_cast<Punycode_status>(status));
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  return reason;
+  return lowerFirst(punycode_strerror(static_cast<Punycode_status>(status)));
 }
 
 // An ASCII label must decode when it carries the "xn--" prefix; it stays as it is.

@@ -7,6 +7,8 @@
 #include "report.h"
 #include "settings.h"
 
+namespace {
+
 whoisOptions whoisOptionsFromSettings() {
   whoisOptions options;
   options.registry = settings::_registry;
@@ -19,6 +21,8 @@ whoisOptions whoisOptionsFromSettings() {
   options.exchange.environment = processEnvironment();
   return options;
 }
+
+}  // namespace
 
 Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options,
                             tlsContext& tls) {

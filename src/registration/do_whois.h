@@ -14,10 +14,6 @@ struct whoisOptions {
   exchangeOptions exchange;
 };
 
-// The options from settings::_registry, _timeoutWhois and _skipVerify, with the process
-// environment.
-[[nodiscard]] whoisOptions whoisOptionsFromSettings();
-
 // Fetches the registry's record for the address: a GET of the registry URL followed by the
 // address, through the bootstrap service's redirects. Prints the source line ("\nWhois record
 // source: host\n") as soon as the final response's header has arrived, then reads and decodes its
@@ -27,5 +23,6 @@ struct whoisOptions {
 [[nodiscard]] Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& options,
                                           tlsContext& tls);
 
-// The same with the options from the settings.
+// The same with the options from settings::_registry, _timeoutWhois and _skipVerify, and the
+// process environment.
 [[nodiscard]] Result<whoisRecord> doWhois(std::string_view address, tlsContext& tls);

@@ -16,8 +16,9 @@ struct closeOnExit {
 }  // namespace
 
 Result<ldnsPkt> queryResolver(std::uint16_t type, tlsContext& tls) {
-  const upstreamOptions options{std::chrono::seconds(settings::_timeout), settings::_skipVerify,
-                                {"h2", "http/1.1"}};
+  upstreamOptions options;
+  options.timeout = std::chrono::seconds(settings::_timeout);
+  options.skipVerify = settings::_skipVerify;
   auto client = createUpstream(settings::_resolver, options);
   if (!client) return fail("can't create an upstream", client.error());
   const closeOnExit closer{*client};

@@ -1,7 +1,10 @@
-// Header lines as libcurl hands them over: status lines, fields and the end of a block.
+// Header lines as libcurl hands them over: status lines, fields and the end of a block; the
+// responses of a transfer and their bodies.
 #include "https/response_header.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(ResponseHeader, ReadsStatusLinesAndFields) {
   struct {
@@ -34,4 +37,61 @@ TEST(ResponseHeader, RedirectsOnlyWithTheFiveRedirectStatuses) {
         status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
     EXPECT_EQ(isRedirectStatus(status), want) << status;
   }
+}
+
+TEST(ResponseTrack, FindsTheFinalResponseOfATransfer) {
+  struct {
+    std::string_view name;
+    std::vector<std::string_view> lines;
+    bool headerDone, redirect;
+    int finalHeaders;  // how many lines reported the end of the final header
+  } const cases[] = {
+      {"one response", {"HTTP/2 200\r\n", "Location: /x\r\n", "\r\n"}, true, false, 1},
+      {"interim first",
+       {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 404\r\n", "\r\n"},
+       true,
+       false,
+       1},
+      {"redirect", {"HTTP/1.1 302\r\n", "location: /next\r\n", "\r\n"}, false, true, 0},
+      {"empty Location",
+       {"HTTP/1.1 302\r\n", "Location: \r\n", "Location: /x\r\n", "\r\n"},
+       true,
+       false,
+       1},
+      {"followed by libcurl",
+       {"HTTP/1.1 301\r\n", "Location: /a\r\n", "\r\n", "HTTP/2 200\r\n", "\r\n"},
+       true,
+       false,
+       1},
+      {"trailers", {"HTTP/2 200\r\n", "\r\n", "Location: /x\r\n", "\r\n"}, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    responseTrack track;
+    int finalHeaders = 0;
+    for (const auto line : c.lines)
+      finalHeaders += trackHeader(track, line) == headerStep::finalHeader;
+    EXPECT_EQ(track.headerDone, c.headerDone) << c.name;
+    EXPECT_EQ(track.redirect, c.redirect) << c.name;
+    EXPECT_EQ(finalHeaders, c.finalHeaders) << c.name;
+  }
+}
+
+TEST(ResponseTrack, KeepsTheFinalBodyWithinItsLimit) {
+  responseTrack track;
+  std::string kept;
+  const auto take = [&](std::string_view piece) {
+    return takeBody(track, piece, kept.size(), 10, 6,
+                    [&kept](std::string_view bytes) { kept += bytes; });
+  };
+  for (const auto line : {"HTTP/1.1 302\r\n", "Location: /next\r\n", "\r\n"}) {
+    static_cast<void>(trackHeader(track, line));
+  }
+  EXPECT_EQ(take("moved"), 5U) << "a redirect's body is skipped";
+  EXPECT_EQ(take(".."), 0U) << "past the redirect's limit";
+
+  for (const auto line : {"HTTP/1.1 200\r\n", "\r\n"}) static_cast<void>(trackHeader(track, line));
+  EXPECT_EQ(take("0123456789"), 10U);
+  EXPECT_EQ(take("!"), 0U);
+  EXPECT_EQ(kept, "0123456789");
+  EXPECT_TRUE(track.tooLarge);
 }

@@ -295,3 +295,69 @@ TEST_F(DoWhois, UsesTheProxyThatTheEnvironmentNames) {
     EXPECT_EQ(run.result ? run.result->Handle : run.result.error().text, c.want) << c.registry;
   }
 }
+
+TEST_F(DoWhois, SendsNoCredentialsWhateverTheUrlHolds) {
+  const std::string source =
+      "\nWhois record source: user:***@rdap.registry.test:" + std::to_string(port("main")) + "\n";
+  for (const auto& registry :
+       {base("main", "/to-credentials/"),
+        base("main", "/authorization/", "user:s3cretpw@rdap.registry.test")}) {
+    const auto run = runWhois("x", options(registry));
+    ASSERT_TRUE(run.result.has_value()) << registry << ": " << run.result.error().text;
+    EXPECT_EQ(run.result->Handle, "no-authorization") << registry;
+    EXPECT_EQ(run.printed, source) << "the password stays hidden on the source line";
+  }
+}
+
+TEST_F(DoWhois, HidesThePasswordOfAProxyThatCannotBeUsed) {
+  const std::string_view values[] = {
+      "http://user:s3cretpw@127.0.0.40:99999",     // a port out of range
+      "user:s3cretpw@127.0.0.40:99999",            // the same without a scheme
+      "ftp://user:s3cretpw@127.0.0.40:3128",       // a scheme that is no proxy's
+      "http://user:s3cretpw@[127.0.0.40:3128",     // an address that does not parse
+      "http://user:s3cretpw@127.0.0.40\x01:3128",  // a control character
+      "http://user:s3c/retpw@127.0.0.40:99999",    // a password that is no URL's
+  };
+  for (const auto value : values) {
+    auto proxied = options(base("main", "/ip/", "rdap.registry.test"));
+    proxied.exchange.environment = fakeEnvironment({{"HTTPS_PROXY", std::string(value)}});
+    const auto run = runWhois("x", proxied);
+    ASSERT_FALSE(run.result.has_value()) << value;
+    const std::string& text = run.result.error().text;
+    EXPECT_TRUE(text.starts_with("can't get proper response from whois: Get \"")) << text;
+    EXPECT_EQ(text.find("s3c"), std::string::npos) << text;
+    EXPECT_NE(text.find("user:***@"), std::string::npos) << text;
+  }
+}
+
+TEST_F(DoWhois, ChecksAnHttpsProxyAgainstTheRunsTrustStore) {
+  const auto proxy = [](std::string_view host, const std::string& service) {
+    return "https://" + std::string(host) + ":" + std::to_string(port(service));
+  };
+  struct {
+    std::string proxy;
+    bool verify;
+    std::string want;  // the handle, or a word of the error
+  } const cases[] = {
+      {proxy("127.0.0.1", "sproxy"), true, "PROXIED-NET"},
+      {proxy("127.0.0.1", "sproxy"), false, "PROXIED-NET"},
+      {proxy("127.0.0.1", "selfproxy"), true, "certificate"},
+      {proxy("127.0.0.1", "selfproxy"), false, "certificate"},
+      {proxy("proxy.wrong.test", "sproxy"), true, "certificate"},
+  };
+  for (const auto& c : cases) {
+    auto proxied = options(base("main", "/ip/", "rdap.registry.test"));
+    proxied.exchange.verify = c.verify;
+    proxied.exchange.environment = fakeEnvironment({{"HTTPS_PROXY", c.proxy}});
+    proxied.exchange.pinnedHosts.push_back("proxy.wrong.test:" + std::to_string(port("sproxy")) +
+                                           ":127.0.0.1");
+    const auto run = runWhois("x", proxied);
+    if (c.want == "PROXIED-NET") {
+      ASSERT_TRUE(run.result.has_value()) << c.proxy << ": " << run.result.error().text;
+      EXPECT_EQ(run.result->Handle, c.want);
+    } else {
+      ASSERT_FALSE(run.result.has_value()) << c.proxy;
+      EXPECT_NE(run.result.error().text.find(c.want), std::string::npos) << run.result.error().text;
+    }
+  }
+}

@@ -34,5 +34,5 @@ void rdapFixture::start() {
         std::atoi(line.substr(colon + 1).data());
     line.remove_prefix(colon + 1);
   }
-  if (ports.size() < 6) failure = "the RDAP services printed no ports: " + output;
+  if (ports.size() < 8) failure = "the RDAP services printed no ports: " + output;
 }

@@ -10,7 +10,7 @@
 
 struct rdapFixture {
   std::optional<e2e::loopbackFixture> process;
-  std::map<std::string, int> ports;  // main, h1, self, proxied, plain, proxy
+  std::map<std::string, int> ports;  // main, h1, self, proxied, plain, proxy, sproxy, selfproxy
   std::string failure;               // why the services did not start
 
   // Starts the services and waits (bounded) for their ready line.

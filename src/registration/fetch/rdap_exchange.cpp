@@ -1,12 +1,15 @@
 #include "registration/fetch/rdap_exchange.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 
+#include "https/alpn_offer.h"
+#include "https/connect_watch.h"
+#include "https/curl_error.h"
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
-#include "base/quote.h"
-#include "https/connect_watch.h"
 #include "registration/fetch/redirect.h"
 #include "registration/fetch/request_errors.h"
 
@@ -17,85 +20,159 @@ using clock = std::chrono::steady_clock;
 // At most this much of a redirect's own body is read before the request is dropped.
 constexpr std::size_t redirectBodyBytes = 2048;
 
-// What one request has seen so far.
+constexpr std::string_view cancelledAwaitingHeaders =
+    "request cancelled (client time-out passed while awaiting headers)";
+
+// One exchange: the handle, what it points to, and where the final response goes. The handle
+// uses the error buffer, the lists and the watch until its clean-up (which closes its sockets
+// through the watch), so they are declared before it and outlive it. It stays where it is made.
+struct rdapExchange {
+  const exchangeOptions& options;
+  const std::function<void(std::string_view)>& finalHeader;
+  bodyBuffer& body;
+  clock::time_point deadline{};  // of the overall limit, set once the handle is ready
+  char errorText[CURL_ERROR_SIZE] = {};
+  curlSlist headers{};
+  curlSlist pinned{};
+  connectWatch watch{};
+  curlEasy easy{};
+};
+
+// What one request has seen through the callbacks.
 struct requestState {
   std::string_view url;
-  const std::function<void(std::string_view)>* finalHeader = nullptr;
-  bodyBuffer* body = nullptr;
-  long status = 0;
-  std::optional<std::string> location;
-  bool headerDone = false;
-  bool redirect = false;
-  std::size_t redirectBody = 0;
-  bool tooLarge = false;
+  rdapExchange* exchange = nullptr;
+  responseTrack responses;
+};
+
+// How one request ended.
+struct requestOutcome {
+  CURLcode code = CURLE_OK;
+  requestState state;
+  std::string proxy;  // "" when the request went directly
 };
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& request = *static_cast<requestState*>(user);
   const std::string_view line(data, size * count);
-  if (request.headerDone) return line.size();  // trailers
-  if (const auto status = statusOf(line)) {
-    request.status = *status;
-    request.location.reset();
-  } else if (endsHeader(line)) {
-    if (request.status >= 100 && request.status < 200) return line.size();  // an interim response
-    request.headerDone = true;
-    request.redirect =
-        isRedirectStatus(request.status) && request.location && !request.location->empty();
-    if (!request.redirect) (*request.finalHeader)(request.url);
-  } else if (const auto location = fieldValue(line, "location"); location && !request.location) {
-    request.location = std::string(*location);
+  if (trackHeader(request.responses, line) == headerStep::finalHeader) {
+    request.exchange->finalHeader(request.url);
   }
   return line.size();
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& request = *static_cast<requestState*>(user);
-  const std::size_t length = size * count;
-  if (request.redirect) {
-    request.redirectBody += length;
-    return request.redirectBody > redirectBodyBytes ? 0 : length;
-  }
-  if (request.body->size() + length > maxBodyBytes) {
-    request.tooLarge = true;
-    return 0;
-  }
-  request.body->append({data, length});
-  return length;
+  bodyBuffer& body = request.exchange->body;
+  return takeBody(request.responses, {data, size * count}, body.size(), maxBodyBytes,
+                  redirectBodyBytes, [&body](std::string_view piece) { body.append(piece); });
 }
 
-std::string curlCause(CURLcode code, const char* errorText) {
-  return escapeControls(*errorText != '\0' ? errorText : curl_easy_strerror(code));
-}
+// Makes the handle with what stays the same for every request of the exchange.
+Result<void> prepare(rdapExchange& exchange, tlsContext& tls) {
+  const exchangeOptions& options = exchange.options;
+  exchange.watch.connectLimit = options.connectLimit;
+  exchange.watch.handshakeLimit = options.handshakeLimit;
+  auto easy = newEasyHandle();
+  if (!easy) return std::unexpected(easy.error());
+  exchange.easy = std::move(*easy);
+  CURL* handle = exchange.easy.get();
+  if (auto applied = applyTls(handle, tls, options.verify); !applied) return applied;
 
-struct handleSetup {
-  curlSlist headers;
-  curlSlist pinned;
-};
-
-Result<void> setUp(CURL* easy, const exchangeOptions& options, handleSetup& lists,
-                   char* errorText) {
-  if (!appendTo(lists.headers, "Accept:")) return fail("out of memory");
+  if (auto added = appendTo(exchange.headers, "Accept:"); !added) return added;
   for (const auto& entry : options.pinnedHosts) {
-    if (!appendTo(lists.pinned, entry.c_str())) return fail("out of memory");
+    if (auto added = appendTo(exchange.pinned, entry.c_str()); !added) return added;
   }
-  curlOptions setup{easy};
-  setup.set(CURLOPT_ERRORBUFFER, errorText);
+  curlOptions setup{handle};
+  setup.set(CURLOPT_ERRORBUFFER, exchange.errorText);
   setup.set(CURLOPT_NOSIGNAL, 1L);
   setup.set(CURLOPT_HTTPGET, 1L);
   setup.set(CURLOPT_FOLLOWLOCATION, 0L);
   setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
-  setup.set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  setup.set(CURLOPT_HTTP_VERSION, httpVersionFor(defaultAlpnOffer));
   setup.set(CURLOPT_ACCEPT_ENCODING, "gzip");
   setup.set(CURLOPT_USERAGENT, options.userAgent.c_str());
-  setup.set(CURLOPT_HTTPHEADER, lists.headers.get());
+  setup.set(CURLOPT_HTTPHEADER, exchange.headers.get());
   setup.set(CURLOPT_NOPROXY, "");
   setup.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   setup.set(CURLOPT_HEADERFUNCTION, onHeader);
   setup.set(CURLOPT_WRITEFUNCTION, onBody);
-  if (lists.pinned) setup.set(CURLOPT_RESOLVE, lists.pinned.get());
+  if (exchange.pinned) setup.set(CURLOPT_RESOLVE, exchange.pinned.get());
   if (setup.code != CURLE_OK) return fail(curl_easy_strerror(setup.code));
-  return {};
+  return attachConnectWatch(handle, exchange.watch);
+}
+
+// Sends one GET for url with what is left of the overall limit. Fails with the client's error
+// when the request cannot go out; how it went is for judge.
+Result<requestOutcome> send(rdapExchange& exchange, const std::string& url,
+                            const std::optional<std::string>& referer) {
+  const exchangeOptions& options = exchange.options;
+  const auto proxy = chooseProxy(url, options.environment);
+  if (!proxy) return std::unexpected(requestError(url, proxy.error().text));
+  long timeLeft = 0;
+  if (options.overallLimit.count() > 0) {
+    timeLeft = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(exchange.deadline - clock::now())
+            .count());
+    if (timeLeft <= 0) return std::unexpected(requestError(url, cancelledAwaitingHeaders));
+  }
+  requestOutcome outcome;
+  outcome.state.url = url;
+  outcome.state.exchange = &exchange;
+  outcome.proxy = *proxy;
+  // libcurl would send the URL's user information as Basic authorisation.
+  const std::string sentUrl = withoutUserInfo(url);
+  CURL* handle = exchange.easy.get();
+  curlOptions request{handle};
+  request.set(CURLOPT_URL, sentUrl.c_str());
+  request.set(CURLOPT_REFERER, referer ? referer->c_str() : nullptr);
+  request.set(CURLOPT_PROXY, outcome.proxy.c_str());
+  request.set(CURLOPT_TIMEOUT_MS, timeLeft);
+  request.set(CURLOPT_HEADERDATA, static_cast<void*>(&outcome.state));
+  request.set(CURLOPT_WRITEDATA, static_cast<void*>(&outcome.state));
+  if (request.code != CURLE_OK) {
+    return std::unexpected(requestError(url, curl_easy_strerror(request.code)));
+  }
+  startRequest(exchange.watch, url.starts_with("https:"));
+  exchange.errorText[0] = '\0';
+  outcome.code = curl_easy_perform(handle);
+  return outcome;
+}
+
+// The verdict on a request that was sent, the sent-th of the exchange: the URL to follow next,
+// nothing when the final response's body has been read, or the error that ends the exchange
+// (the client's error while no final header has arrived, the bare cause after that).
+Result<std::optional<std::string>> judge(const rdapExchange& exchange,
+                                         const requestOutcome& outcome, const std::string& url,
+                                         int sent) {
+  const auto& responses = outcome.state.responses;
+  const auto cause = [&] {
+    const std::string told = hideProxyPassword(exchange.errorText, outcome.proxy);
+    return curlCause(outcome.code, told.c_str(), controlCharacters::escaped);
+  };
+  if (responses.headerDone) {
+    if (outcome.code == CURLE_OK) return std::nullopt;
+    if (responses.tooLarge) {
+      return fail(fmt::format("response body is larger than {} MiB", maxBodyBytes >> 20));
+    }
+    if (outcome.code == CURLE_OPERATION_TIMEDOUT) {
+      return fail("request cancelled (client time-out passed while reading body)");
+    }
+    return fail(cause());
+  }
+  if (!responses.redirect) {
+    std::string failure = outcome.code == CURLE_OK ? "response ended before its header" : cause();
+    if (exchange.watch.exceeded) failure = *exchange.watch.exceeded;
+    if (outcome.code == CURLE_OPERATION_TIMEDOUT) failure = cancelledAwaitingHeaders;
+    return std::unexpected(requestError(url, failure));
+  }
+  auto next = resolveLocation(url, *responses.location);
+  if (!next) return std::unexpected(requestError(url, next.error().text));
+  if (sent >= maxRequests) {
+    return std::unexpected(
+        requestError(*responses.location, fmt::format("stopped after {} redirects", maxRequests)));
+  }
+  return std::optional<std::string>(std::move(*next));
 }
 
 }  // namespace
@@ -104,79 +181,19 @@ Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options
                        const std::function<void(std::string_view)>& finalHeader, bodyBuffer& body) {
   auto url = requestUrl(firstUrl);
   if (!url) return std::unexpected(requestError(firstUrl, url.error().text));
-  // The handle uses these until its clean-up (which closes its sockets through the watch), so
-  // they are made before it and outlive it.
-  char errorText[CURL_ERROR_SIZE] = {};
-  handleSetup lists;
-  connectWatch watch;
-  watch.connectLimit = options.connectLimit;
-  watch.handshakeLimit = options.handshakeLimit;
-  auto easy = newEasyHandle();
-  if (!easy) return std::unexpected(requestError(*url, easy.error().text));
-  if (auto applied = applyTls(easy->get(), tls, options.verify); !applied) {
-    return std::unexpected(requestError(*url, applied.error().text));
-  }
-  if (auto ready = setUp(easy->get(), options, lists, errorText); !ready) {
+  rdapExchange exchange{.options = options, .finalHeader = finalHeader, .body = body};
+  if (auto ready = prepare(exchange, tls); !ready) {
     return std::unexpected(requestError(*url, ready.error().text));
   }
-  if (auto watched = attachConnectWatch(easy->get(), watch); !watched) {
-    return std::unexpected(requestError(*url, watched.error().text));
-  }
-  const auto deadline = clock::now() + options.overallLimit;
+  exchange.deadline = clock::now() + options.overallLimit;
   std::optional<std::string> referer;
   for (int sent = 1;; ++sent) {
-    const auto proxy = chooseProxy(*url, options.environment);
-    if (!proxy) return std::unexpected(requestError(*url, proxy.error().text));
-    long timeLeft = 0;
-    if (options.overallLimit.count() > 0) {
-      timeLeft = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count());
-      if (timeLeft <= 0) {
-        return std::unexpected(requestError(
-            *url, "request cancelled (client time-out passed while awaiting headers)"));
-      }
-    }
-    requestState request;
-    request.url = *url;
-    request.finalHeader = &finalHeader;
-    request.body = &body;
-    CURL* handle = easy->get();
-    curlOptions thisRequest{handle};
-    thisRequest.set(CURLOPT_URL, url->c_str());
-    thisRequest.set(CURLOPT_REFERER, referer ? referer->c_str() : nullptr);
-    thisRequest.set(CURLOPT_PROXY, proxy->c_str());
-    thisRequest.set(CURLOPT_TIMEOUT_MS, timeLeft);
-    thisRequest.set(CURLOPT_HEADERDATA, static_cast<void*>(&request));
-    thisRequest.set(CURLOPT_WRITEDATA, static_cast<void*>(&request));
-    if (thisRequest.code != CURLE_OK) {
-      return std::unexpected(requestError(*url, curl_easy_strerror(thisRequest.code)));
-    }
-    startRequest(watch, url->starts_with("https:"));
-    errorText[0] = '\0';
-    const CURLcode code = curl_easy_perform(handle);
-    if (request.headerDone && !request.redirect) {
-      if (code == CURLE_OK) return {};
-      if (request.tooLarge) return fail("response body is larger than 32 MiB");
-      if (code == CURLE_OPERATION_TIMEDOUT) {
-        return fail("request cancelled (client time-out passed while reading body)");
-      }
-      return fail(curlCause(code, errorText));
-    }
-    if (!request.redirect) {
-      std::string cause =
-          code == CURLE_OK ? "response ended before its header" : curlCause(code, errorText);
-      if (watch.exceeded) cause = *watch.exceeded;
-      if (code == CURLE_OPERATION_TIMEDOUT) {
-        cause = "request cancelled (client time-out passed while awaiting headers)";
-      }
-      return std::unexpected(requestError(*url, cause));
-    }
-    auto next = resolveLocation(*url, *request.location);
-    if (!next) return std::unexpected(requestError(*url, next.error().text));
-    if (sent >= maxRequests) {
-      return std::unexpected(requestError(*request.location, "stopped after 10 redirects"));
-    }
-    referer = refererFor(*url, *next);
-    url = std::move(next);
+    const auto outcome = send(exchange, *url, referer);
+    if (!outcome) return std::unexpected(outcome.error());
+    auto next = judge(exchange, *outcome, *url, sent);
+    if (!next) return std::unexpected(next.error());
+    if (!*next) return {};
+    referer = refererFor(*url, **next);
+    url = std::move(**next);
   }
 }

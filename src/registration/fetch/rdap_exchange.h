@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/body_buffer.h"
+#include "https/connect_watch.h"
 #include "https/tls_setup.h"
 #include "registration/fetch/proxy_choice.h"
 
@@ -18,8 +19,8 @@ inline constexpr std::size_t maxBodyBytes = 32 * 1024 * 1024;
 
 struct exchangeOptions {
   std::chrono::milliseconds overallLimit{0};  // every request and the body; 0 means none
-  std::chrono::milliseconds connectLimit{30000};
-  std::chrono::milliseconds handshakeLimit{10000};
+  std::chrono::milliseconds connectLimit = defaultConnectLimit;      // until TCP stands
+  std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit;  // TLS after that
   bool verify = true;
   std::string userAgent;
   environmentLookup environment;         // where the proxy variables are read

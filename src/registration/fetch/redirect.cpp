@@ -1,5 +1,7 @@
 #include "registration/fetch/redirect.h"
 
+#include <initializer_list>
+
 #include "base/ascii_text.h"
 #include "https/curl_handles.h"
 #include "base/quote.h"
@@ -26,6 +28,14 @@ std::string part(const curlUrl& url, CURLUPart which) {
   return value;
 }
 
+// The URL without the parts named, or nothing when it does not parse.
+std::optional<std::string> without(std::string_view url, std::initializer_list<CURLUPart> parts) {
+  const auto parsed = parse(url, CURLU_NON_SUPPORT_SCHEME);
+  if (parsed.code != CURLUE_OK) return std::nullopt;
+  for (const CURLUPart which : parts) curl_url_set(parsed.handle.get(), which, nullptr, 0);
+  return part(parsed.handle, CURLUPART_URL);
+}
+
 std::string lowerScheme(std::string_view url) { return lowerAscii(url.substr(0, url.find(':'))); }
 
 }  // namespace
@@ -34,6 +44,10 @@ Result<std::string> requestUrl(std::string_view url) {
   const auto parsed = parse(url, CURLU_NON_SUPPORT_SCHEME);
   if (parsed.code != CURLUE_OK) return fail(curl_url_strerror(parsed.code));
   return part(parsed.handle, CURLUPART_URL);
+}
+
+std::string withoutUserInfo(std::string_view url) {
+  return without(url, {CURLUPART_USER, CURLUPART_PASSWORD}).value_or(std::string(url));
 }
 
 Result<std::string> resolveLocation(std::string_view base, std::string_view location) {
@@ -57,10 +71,5 @@ Result<std::string> resolveLocation(std::string_view base, std::string_view loca
 
 std::optional<std::string> refererFor(std::string_view previous, std::string_view next) {
   if (lowerScheme(previous) == "https" && lowerScheme(next) == "http") return std::nullopt;
-  const auto parsed = parse(previous, CURLU_NON_SUPPORT_SCHEME);
-  if (parsed.code != CURLUE_OK) return std::nullopt;
-  curl_url_set(parsed.handle.get(), CURLUPART_USER, nullptr, 0);
-  curl_url_set(parsed.handle.get(), CURLUPART_PASSWORD, nullptr, 0);
-  curl_url_set(parsed.handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
-  return part(parsed.handle, CURLUPART_URL);
+  return without(previous, {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_FRAGMENT});
 }

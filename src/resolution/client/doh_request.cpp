@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "https/alpn_offer.h"
+#include "https/curl_error.h"
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
@@ -17,11 +19,10 @@ namespace {
 
 // What one transfer gathers through the callbacks.
 struct transfer {
-  std::string body;
+  std::string body;  // the final response's body
   bool bodyTooLarge = false;
-  long status = 0;           // status of the header block being read
-  bool location = false;     // that block has a Location field
   bool inFinalBody = false;  // the final response's header block is complete
+  responseTrack responses;   // redirects that libcurl follows included
 };
 
 // Follows the header blocks of the response and of any redirect before it, to tell a failure
@@ -29,33 +30,19 @@ struct transfer {
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& state = *static_cast<transfer*>(user);
   const std::string_view line(data, size * count);
-  if (const auto status = statusOf(line)) {
-    state.body.clear();
-    state.status = *status;
-    state.location = false;
-    state.inFinalBody = false;
-  } else if (endsHeader(line)) {
-    const bool followed = state.location && isRedirectStatus(state.status);
-    state.inFinalBody = state.status >= 200 && !followed;
-  } else if (fieldValue(line, "location")) {
-    state.location = true;
-  }
-  return size * count;
+  if (trackHeader(state.responses, line) == headerStep::newResponse) state.body.clear();
+  state.inFinalBody = state.responses.headerDone;
+  return line.size();
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& state = *static_cast<transfer*>(user);
-  const std::size_t length = size * count;
-  if (state.body.size() + length > maxDohBody) {
-    state.bodyTooLarge = true;
-    return 0;  // anything but length ends the transfer with a write error
-  }
-  state.body.append(data, length);
-  return length;
-}
-
-Error curlCause(CURLcode code, const char* detail) {
-  return {detail != nullptr && *detail != '\0' ? detail : curl_easy_strerror(code)};
+  // Anything but the piece's length ends the transfer with a write error.
+  const std::size_t taken =
+      takeBody(state.responses, {data, size * count}, state.body.size(), maxDohBody, maxDohBody,
+               [&state](std::string_view piece) { state.body.append(piece); });
+  state.bodyTooLarge = state.responses.tooLarge;
+  return taken;
 }
 
 std::string pinnedEntry(const dohServer& server, const std::vector<ipAddress>& addresses) {
@@ -91,13 +78,10 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   }
 
   const long limit = static_cast<long>(std::chrono::milliseconds(options.timeout).count());
-  const auto& offer = options.httpVersions;
-  const bool http2 = std::find(offer.begin(), offer.end(), "h2") != offer.end();
   curlOptions setup{handle};
   setup.set(CURLOPT_NOSIGNAL, 1L);
   setup.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  setup.set(CURLOPT_HTTP_VERSION,
-            static_cast<long>(http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1));
+  setup.set(CURLOPT_HTTP_VERSION, httpVersionFor(options.httpVersions));
   // The request is always https; a redirect may lead to http, as with any HTTP client.
   setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
   setup.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -116,7 +100,7 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   setup.set(CURLOPT_HEADERFUNCTION, onHeader);
   setup.set(CURLOPT_WRITEFUNCTION, onBody);
   if (setup.code != CURLE_OK) {
-    return fail("setting up the HTTP client", Error{curl_easy_strerror(setup.code)});
+    return std::unexpected(curlError("setting up the HTTP client", setup.code));
   }
   return client;
 }
@@ -156,7 +140,7 @@ Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server, const
   }
   if (code != CURLE_OK) {
     const Error err = wrap((state.inFinalBody ? "reading " : "requesting ") + name,
-                           curlCause(code, detail.data()));
+                           Error{curlCause(code, detail.data(), controlCharacters::kept)});
     if (code == CURLE_OPERATION_TIMEDOUT) reportTimeout(name, "tcp", err);
     return std::unexpected(err);
   }

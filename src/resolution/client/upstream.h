@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "https/alpn_offer.h"
 #include "https/tls_setup.h"
 #include "resolution/message/dns_message.h"
 #include "resolution/message/ldns_handles.h"
@@ -20,7 +21,7 @@
 struct upstreamOptions {
   std::chrono::seconds timeout{6};  // every time limit of an exchange
   bool skipVerify = false;          // DNS over HTTPS only: accept any server certificate
-  std::vector<std::string> httpVersions{"h2", "http/1.1"};  // ALPN offer, in this order
+  std::vector<std::string> httpVersions = defaultAlpnOffer;  // ALPN offer, in this order
 };
 
 // A plain DNS server: UDP, with TCP when the UDP answer is truncated or answers another question.

@@ -72,3 +72,25 @@ TEST(RequestError, QuotesTheUrlWithItsPasswordHidden) {
   };
   for (const auto& c : cases) EXPECT_EQ(requestError(c.url, "cause").text, c.want) << c.url;
 }
+
+TEST(RequestError, HidesTheProxyPasswordWhereverTheMessageRepeatsIt) {
+  const std::string_view proxy = "http://user:s3cretpw@192.0.2.1:99999";
+  struct {
+    std::string_view message, proxy, want;
+  } const cases[] = {
+      {"Unsupported proxy syntax in 'http://user:s3cretpw@192.0.2.1:99999': Bad port", proxy,
+       "Unsupported proxy syntax in 'http://user:***@192.0.2.1:99999': Bad port"},
+      {"'http://user:s3cretpw@192.0.2.1:99999' or 'http://user:s3cretpw@'", proxy,
+       "'http://user:***@192.0.2.1:99999' or 'http://user:***@'"},
+      {"Unsupported proxy syntax in 'http://user:s3cr", proxy,
+       "Unsupported proxy syntax in 'http://user:***"},
+      {"Could not resolve proxy: 192.0.2.1", proxy, "Could not resolve proxy: 192.0.2.1"},
+      {"'http://user:other@host'", proxy, "'http://user:other@host'"},
+      {"'http://u:a/b@host:1'", "http://u:a/b@host:1", "'http://u:***@host:1'"},
+      {"'http://u:p@host'", "http://u@host", "'http://u:p@host'"},
+      {"'http://host:8080'", "http://host:8080", "'http://host:8080'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hideProxyPassword(c.message, c.proxy), c.want) << c.message;
+  }
+}
