@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/quote.h"
 
 namespace {
@@ -26,10 +27,7 @@ bool isLetterOrDigit(char c) {
 }
 
 bool hasAcePrefix(std::string_view label) {
-  if (label.size() < acePrefix.size()) return false;
-  return std::equal(acePrefix.begin(), acePrefix.end(), label.begin(), [](char want, char got) {
-    return want == (got >= 'A' && got <= 'Z' ? static_cast<char>(got - 'A' + 'a') : got);
-  });
+  return equalIgnoringCase(label.substr(0, acePrefix.size()), acePrefix);
 }
 
 std::string punycodeReason(int status) {
@@ -57,12 +55,12 @@ Result<std::string> checkAceLabel(std::string_view label) {
 Result<std::string> encodeLabel(std::string_view label) {
   std::vector<punycode_uint> points;
   for (std::size_t pos = 0; pos < label.size();) {
-    utf8proc_int32_t rune = 0;
+    utf8proc_int32_t codePoint = 0;
     const auto* start = reinterpret_cast<const utf8proc_uint8_t*>(label.data() + pos);
     const auto width =
-        utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(label.size() - pos), &rune);
+        utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(label.size() - pos), &codePoint);
     if (width <= 0) return fail(fmt::format("label {} is not valid UTF-8", ::quoted(label)));
-    points.push_back(static_cast<punycode_uint>(rune));
+    points.push_back(static_cast<punycode_uint>(codePoint));
     pos += static_cast<std::size_t>(width);
   }
   // Each code point takes a handful of base-36 digits at most; the library reports a short buffer.

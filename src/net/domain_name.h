@@ -10,6 +10,6 @@
 // by its Punycode "xn--" form. The name is valid when a label that begins with "xn--" decodes as
 // Punycode, the ASCII form is 1 to 253 characters long, every label is 1 to 63 characters long, and
 // the last label is made of ASCII letters, digits and inner hyphens and not of digits alone. Fails
-// with "bad domain name %q: ..." around the rule that broke, naming the label when a label rule
-// broke.
+// with `bad domain name "<name>": ...` around the rule that broke, naming the label when a label
+// rule broke.
 [[nodiscard]] Result<std::string> domainNameAscii(std::string_view name);

@@ -2,25 +2,26 @@
 
 #include <fmt/format.h>
 
-#include "resolution/message/dns_message.h"
 #include "resolution/client/upstream.h"
+#include "resolution/message/dns_query.h"
 #include "settings.h"
 
 namespace {
 
 struct closeOnExit {
   upstream& client;
-  ~closeOnExit() { closeUpstream(client); }
+  keptConnections& kept;
+  ~closeOnExit() { closeUpstream(client, kept); }
 };
 
 }  // namespace
 
-Result<ldnsPkt> queryResolver(std::uint16_t type, tlsContext& tls) {
+Result<dnsMessage> queryResolver(std::uint16_t type, tlsContext& tls, keptConnections& kept) {
   const upstreamOptions options{std::chrono::seconds(settings::_timeout), settings::_skipVerify,
                                 {"h2", "http/1.1"}};
   auto client = createUpstream(settings::_resolver, options);
   if (!client) return fail("can't create an upstream", client.error());
-  const closeOnExit closer{*client};
+  const closeOnExit closer{*client, kept};
 
   const auto failure = [](const Error& cause) {
     return fail(fmt::format("can't resolve '{}'", settings::_addrToResolve), cause);

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "resolution/message/dns_message.h"
+#include "resolution/message/dns_query.h"
 #include "support/dns_test_bytes.h"
 
 TEST(FullyQualified, AddsTheDotOnlyWhenTheLastDotIsUnescaped) {
