@@ -108,6 +108,8 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   setup.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The empty text keeps libcurl from taking a proxy from the environment.
   setup.set(CURLOPT_PROXY, "");
+  // The path goes as the resolver text wrote it; libcurl would remove its dot segments.
+  setup.set(CURLOPT_PATH_AS_IS, 1L);
   setup.set(CURLOPT_FOLLOWLOCATION, 1L);
   // Nine redirects are followed; the tenth fails, as for the registration request.
   setup.set(CURLOPT_MAXREDIRS, 9L);

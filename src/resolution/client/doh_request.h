@@ -27,8 +27,9 @@ struct dohHttpClient {
 inline constexpr std::size_t maxDohBody = 65535;
 
 // Sets up the HTTP client for the server: TLS 1.2 at least, verification against the run's trust
-// store unless skipped, the options' ALPN offer, no proxy, redirects followed, one overall time-out
-// per request, Accept "application/dns-message" and the Host written with its port. Connections to
+// store unless skipped, the options' ALPN offer, no proxy, redirects followed, the path as written
+// (dot segments included), one overall time-out per request, Accept "application/dns-message" and
+// the Host written with its port. Connections to
 // the host go to the addresses in the given order (none: the host is an IP address). Fails only
 // when libcurl cannot create or configure the handle.
 [[nodiscard]] Result<dohHttpClient> newDohHttpClient(const dohServer& server,

@@ -119,6 +119,21 @@ TEST(DohExchange, SendsTheQueryWithIdZeroAndRestoresTheCallersId) {
   }
 }
 
+TEST(DohExchange, SendsThePathAsWritten) {
+  e2e::loopbackFixture server;
+  startServer(server, json::object());
+  ASSERT_EQ(server.failure, "");
+  const std::string_view paths[] = {"/a/../dns-query", "/./dns-query", "/a/b/../../dns-query/."};
+  for (const auto path : paths) {
+    const auto response =
+        requestOnce(serverAt("https://dns.resolver.test" + std::string(path), server.port), {});
+    EXPECT_TRUE(response) << path << ": " << response.error().text;
+  }
+  const auto seen = requestsSeen(server);
+  ASSERT_EQ(seen.size(), std::size(paths));
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i]["path"], paths[i]);
+}
+
 TEST(DohExchange, FailuresNameTheServer) {
   e2e::loopbackFixture server;
   const std::string control = "\x1b[2J\r\nforged line\x7f";
