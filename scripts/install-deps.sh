@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev libnghttp2-dev
-  libldns-dev nlohmann-json3-dev libfmt-dev libutf8proc-dev libidn-dev
+  libldns-dev nlohmann-json3-dev libfmt-dev libutf8proc-dev libidn-dev libidn2-dev
   libgtest-dev libgmock-dev
   clang-16 libclang-rt-16-dev llvm-16
   nodejs openssl iproute2 util-linux ca-certificates tzdata

@@ -1,10 +1,12 @@
 #include "net/domain_name.h"
 
 #include <fmt/format.h>
+#include <idn2.h>
 #include <punycode.h>
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +18,11 @@ namespace {
 constexpr std::size_t maxNameLength = 253;
 constexpr std::size_t maxLabelLength = 63;
 constexpr std::string_view acePrefix = "xn--";
+
+struct idn2Deleter {
+  void operator()(char* p) const noexcept { idn2_free(p); }
+};
+using idn2Text = std::unique_ptr<char, idn2Deleter>;
 
 bool isAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -151,4 +158,14 @@ Result<std::string> domainNameAscii(std::string_view name) {
   if (auto reason = nameError(*ascii))
     return fail(fmt::format("bad domain name {}: {}", ::quoted(name), *reason));
   return ascii;
+}
+
+std::string lookupName(std::string_view name) {
+  if (isAscii(name) || name.find('\\') != std::string_view::npos) return std::string(name);
+  const std::string whole(name);
+  char* converted = nullptr;
+  const int status = idn2_to_ascii_8z(whole.c_str(), &converted, IDN2_NONTRANSITIONAL);
+  const idn2Text owned(converted);
+  if (status != IDN2_OK || !owned) return whole;
+  return owned.get();
 }

@@ -1,4 +1,5 @@
-// Domain names as the resolver client accepts them for a server host.
+// Domain names: as the resolver client accepts them for a server host, and as DNS questions ask
+// for them.
 #pragma once
 
 #include <string>
@@ -13,3 +14,9 @@
 // with `bad domain name "<name>": ...` around the rule that broke, naming the label when a label
 // rule broke.
 [[nodiscard]] Result<std::string> domainNameAscii(std::string_view name);
+
+// Returns the name as a DNS question asks for it: a name with characters outside ASCII in its IDNA
+// A-label form (UTS #46 non-transitional processing), such as xn--bcher-kva.example for
+// bücher.example. A name that is pure ASCII, that holds a backslash (the escapes of presentation
+// form mean nothing to IDNA) or that does not convert is returned as it is. Never fails.
+[[nodiscard]] std::string lookupName(std::string_view name);

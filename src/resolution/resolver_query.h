@@ -9,7 +9,9 @@
 #include "resolution/message/dns_wire.h"
 
 // Creates a client from settings::_resolver, sends one query of the given type for
-// settings::_addrToResolve and closes the client on every way out, handing a DNS-over-HTTPS
-// connection to kept. Fails with "can't create an upstream: ..." or "can't resolve '<name>': ...".
+// settings::_addrToResolve (a name outside ASCII by its IDNA A-label, as lookupName gives it) and
+// closes the client on every way out, handing a DNS-over-HTTPS connection to kept. Fails with
+// "can't create an upstream: ..." or "can't resolve '<name>': ..." with the name as the settings
+// hold it.
 [[nodiscard]] Result<dnsMessage> queryResolver(std::uint16_t type, tlsContext& tls,
                                                keptConnections& kept);
