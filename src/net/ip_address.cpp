@@ -69,7 +69,7 @@ std::optional<ipAddress> parseIp(std::string_view text) {
 std::string ipText(const ipAddress& address) {
   if (!address.v6) return ipv4Text(address.bytes.data());
   auto text = isIpv4Mapped(address.bytes) ? "::ffff:" + ipv4Text(address.bytes.data() + 12)
-                                      : ipv6Text(address.bytes);
+                                          : ipv6Text(address.bytes);
   if (!address.zone.empty()) text += "%" + address.zone;
   return text;
 }

@@ -170,12 +170,13 @@ TEST(PlainDnsRun, AsksForNamesOutsideAsciiByTheirALabels) {
     ASSERT_EQ(run.failure, "") << c.name;
     EXPECT_EQ(upToEch(run.err),
               "\nDNS:\t" + c.dnsLine + "\n\nURL:\tbücher.example\nIP:\t192.0.2.7\nECH:\ttrue\n")
-        << c.name << "\n" << run.fixtureLog;
+        << c.name << "\n"
+        << run.fixtureLog;
   }
   // A name that does not convert is asked for as written, and the error names it so.
   const std::string unconvertible = "b\uFFFDcher.example";
   const auto run = e2e::runKelvaro(plain, {"+127.0.0.1:53", unconvertible});
   ASSERT_EQ(run.failure, "");
-  EXPECT_EQ(run.err, "\nDNS:\t127.0.0.1:53\n\nURL:\t" + unconvertible +
-                         "\nCritical error: no IP found\n");
+  EXPECT_EQ(run.err,
+            "\nDNS:\t127.0.0.1:53\n\nURL:\t" + unconvertible + "\nCritical error: no IP found\n");
 }

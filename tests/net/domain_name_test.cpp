@@ -85,7 +85,8 @@ TEST(LookupName, AsksForNamesOutsideAsciiByTheirALabels) {
       {"ASCII", "web.shop.test", "web.shop.test"},
       {"ASCII capitals are left to the server", "Web.Shop.TEST", "Web.Shop.TEST"},
       {"ASCII escapes", "web\\.shop\\032x.test\\.", "web\\.shop\\032x.test\\."},
-      {"escapes beside Unicode", "b\\195\\188cher.bücher.example", "b\\195\\188cher.bücher.example"},
+      {"escapes beside Unicode", "b\\195\\188cher.bücher.example",
+       "b\\195\\188cher.bücher.example"},
       {"U+FFFD does not convert", "\xef\xbf\xbd.example", "\xef\xbf\xbd.example"},
       {"bad UTF-8 does not convert", "caf\xff.example", "caf\xff.example"},
   };

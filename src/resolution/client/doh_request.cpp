@@ -167,9 +167,10 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
 
   if (state.bodyTooLarge) {
-    return requestFailure(wrap(
-        "reading " + name,
-        {fmt::format("body is longer than {} bytes, the most a DNS message can take", maxDohBody)}));
+    return requestFailure(
+        wrap("reading " + name,
+             {fmt::format("body is longer than {} bytes, the most a DNS message can take",
+                          maxDohBody)}));
   }
   if (code != CURLE_OK) {
     const Error err = wrap((state.inFinalBody ? "reading " : "requesting ") + name,

@@ -84,7 +84,8 @@ attemptResult attempt(protocol proto, const plainServer& server,
     if (!conn) {
       const auto context =
           fmt::format("dialing {} over {}{}", server.address, name, round == 0 ? "" : " again");
-      return std::unexpected(ioError{wrap(context, conn.error().error), false, conn.error().timedOut});
+      return std::unexpected(
+          ioError{wrap(context, conn.error().error), false, conn.error().timedOut});
     }
     const auto until = std::chrono::steady_clock::now() + timeout;
     result = proto == protocol::udp ? converseUdp(*conn, wire, id, until)
@@ -123,7 +124,8 @@ exchangeResult<dnsMessage> plainExchange(const plainServer& server, const dnsQue
   if (!addresses) return plainFailure(addresses.error());
   auto wire = packQuery(query, query.Id);
   if (!wire) {
-    return plainFailure(wrap(fmt::format("exchanging with {} over udp", server.address), wire.error()));
+    return plainFailure(
+        wrap(fmt::format("exchanging with {} over udp", server.address), wire.error()));
   }
 
   auto udp = attempt(protocol::udp, server, *addresses, *wire, query.Id, timeout);

@@ -15,5 +15,6 @@
 // with "dialing ...", "exchanging with <server> over <udp or tcp>: ..." or "bad question section:
 // ..."; the failure tells when a time limit ended the last attempt, and over which protocol. Writes
 // nothing.
-[[nodiscard]] exchangeResult<dnsMessage> plainExchange(const plainServer& server, const dnsQuery& query,
-                                                 std::chrono::milliseconds timeout);
+[[nodiscard]] exchangeResult<dnsMessage> plainExchange(const plainServer& server,
+                                                       const dnsQuery& query,
+                                                       std::chrono::milliseconds timeout);

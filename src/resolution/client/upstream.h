@@ -32,8 +32,7 @@ struct upstream {
 // answer's response code is not judged. A DNS-over-HTTPS exchange sets up TLS with the run's
 // context. Fails with the transport's error; when a time limit ended the last attempt, first writes
 // the error report line ("ERROR response received addr=... proto=... status=...").
-[[nodiscard]] Result<dnsMessage> exchange(upstream& client, const dnsQuery& query,
-                                          tlsContext& tls);
+[[nodiscard]] Result<dnsMessage> exchange(upstream& client, const dnsQuery& query, tlsContext& tls);
 
 // Closes the client, which is not used afterwards. A DNS-over-HTTPS client hands its HTTP client,
 // with any open connection, to kept, so that the next client to the server can resume its TLS

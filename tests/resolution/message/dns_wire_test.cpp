@@ -1,8 +1,9 @@
+#include "resolution/message/dns_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "resolution/message/dns_wire.h"
 #include "support/dns_test_bytes.h"
 
 namespace {

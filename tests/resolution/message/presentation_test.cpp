@@ -1,10 +1,11 @@
+#include "resolution/message/presentation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "resolution/message/presentation.h"
-#include "support/dns_test_bytes.h"
 #include "resolution/message/escaped_text.h"
+#include "support/dns_test_bytes.h"
 
 namespace {
 
