@@ -38,8 +38,9 @@ Result<void> echStage(dnsQuestions& questions) {
 
 // The two stages that ask the resolver. What their questions share goes away when this returns,
 // closing the connections kept between the questions, before a failure ends the process with
-// _Exit (which runs no destructor).
-Result<std::string> dnsStages(tlsContext& tls) {
+// _Exit (which runs no destructor). Kept out of line: inlined into main, its locals took over the
+// stack slot of main's argument list, which memcheck then counts as lost at a failed run's _Exit.
+[[gnu::noinline]] Result<std::string> dnsStages(tlsContext& tls) {
   dnsQuestions questions{tls, {}};
   auto address = addressStage(questions);
   if (!address) return address;
