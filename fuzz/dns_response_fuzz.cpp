@@ -3,17 +3,19 @@
 #include <cstdint>
 #include <span>
 
-#include "resolution/message/dns_message.h"
 #include "resolution/message/dns_summary.h"
+#include "resolution/message/dns_wire.h"
+#include "resolution/message/presentation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto message = unpackMessage(std::span(data, size));
   if (!message) return 0;
-  const auto summary = summarizeResponse(**message);
+  const auto summary = summarizeResponse(*message);
   if (summary) {
     (void)returnSingularIP(*summary, 4);
     (void)returnSingularIP(*summary, 6);
   }
-  const auto text = presentationText(**message);
-  return text.find("ech=") == std::string::npos ? 0 : 0;
+  // The ECH stage's search; what it finds does not matter here.
+  (void)presentationText(*message).find("ech=");
+  return 0;
 }

@@ -19,7 +19,6 @@
 #include "report.h"
 #include "resolution/dns_lookup.h"
 #include "resolution/resolver_stage.h"
-#include "resolution/client/upstream.h"
 #include "settings.h"
 
 namespace {
@@ -41,32 +40,34 @@ void prepareProcess() {
   settleLocalZone();
 }
 
-// Ends the run from a stage that asked the resolver, closing the connections its clients kept.
-[[noreturn]] void lookupFailed(const Error& err) {
-  closeKeptConnections();
-  exitWith(err);
-}
-
 // Looks up the name and returns the one address that the rest of the run uses.
-std::string addressStage(tlsContext& tls) {
+Result<std::string> addressStage(dnsQuestions& questions) {
   report::printf("URL:\t{}\n", settings::_addrToResolve);
-  const auto response = dnsLookup(tls);
-  if (!response) lookupFailed(wrap("can't finish DNS lookup", response.error()));
-  if (!response->Response || response->Zero) lookupFailed({"response from DNS doesn't contain IP"});
+  const auto response = dnsLookup(questions);
+  if (!response) return fail("can't finish DNS lookup", response.error());
+  if (!response->Response || response->Zero) return fail("response from DNS doesn't contain IP");
   auto address = returnSingularIP(*response, settings::_ipv);
-  if (address.empty()) lookupFailed({"no IP found"});
+  if (address.empty()) return fail("no IP found");
   report::printf("IP:\t{}\n", address);
   return address;
 }
 
-// The last stage that asks the resolver: afterwards no connection to it is kept.
-void echStage(tlsContext& tls) {
-  const auto advertised = dnsLookupECH(tls);
-  if (!advertised) {
-    lookupFailed(wrap("can't finish DNS lookup with HTTPS RRTYPE", advertised.error()));
-  }
-  closeKeptConnections();
+Result<void> echStage(dnsQuestions& questions) {
+  const auto advertised = dnsLookupECH(questions);
+  if (!advertised) return fail("can't finish DNS lookup with HTTPS RRTYPE", advertised.error());
   report::printf("ECH:\t{}\n", *advertised);
+  return {};
+}
+
+// The two stages that ask the resolver. What their questions share goes away when this returns,
+// closing the connections kept between the questions, before a failure ends the process with
+// _Exit (which runs no destructor).
+Result<std::string> dnsStages(tlsContext& tls) {
+  dnsQuestions questions{tls, {}};
+  auto address = addressStage(questions);
+  if (!address) return address;
+  if (auto ech = echStage(questions); !ech) return std::unexpected(ech.error());
+  return address;
 }
 
 [[noreturn]] void runSequence() {
@@ -76,9 +77,9 @@ void echStage(tlsContext& tls) {
   // Every HTTPS exchange of the run shares one trust store and one TLS session cache.
   auto tls = newTlsContext();
   if (!tls) exitWith(wrap("can't set up TLS", tls.error()));
-  const auto address = addressStage(*tls);
-  echStage(*tls);
-  const auto record = doWhois(address, *tls);
+  const auto address = dnsStages(*tls);
+  if (!address) exitWith(address.error());
+  const auto record = doWhois(*address, *tls);
   if (!record) exitWith(wrap("can't finish whois request", record.error()));
   printWhoisReport(*record);
   std::exit(0);
@@ -88,12 +89,15 @@ void echStage(tlsContext& tls) {
 
 int main(int argc, char** argv) {
   prepareProcess();
-  std::optional<std::string_view> programPath;
-  std::vector<std::string_view> args;
-  if (argc > 0 && argv[0] != nullptr) {
-    programPath = argv[0];
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  {
+    // Released before the run: the run ends the process without returning here.
+    std::optional<std::string_view> programPath;
+    std::vector<std::string_view> args;
+    if (argc > 0 && argv[0] != nullptr) {
+      programPath = argv[0];
+      for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    }
+    startUp(programPath, args);
   }
-  startUp(programPath, args);
   runSequence();
 }

@@ -1,10 +1,12 @@
 #include "net/domain_name.h"
 
 #include <fmt/format.h>
+#include <idn2.h>
 #include <punycode.h>
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,11 @@ constexpr std::size_t maxNameLength = 253;
 constexpr std::size_t maxLabelLength = 63;
 constexpr std::string_view acePrefix = "xn--";
 
+struct idn2Deleter {
+  void operator()(char* p) const noexcept { idn2_free(p); }
+};
+using idn2Text = std::unique_ptr<char, idn2Deleter>;
+
 bool isAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -27,10 +34,7 @@ bool isLetterOrDigit(char c) {
 }
 
 bool hasAcePrefix(std::string_view label) {
-  if (label.size() < acePrefix.size()) return false;
-  return std::equal(acePrefix.begin(), acePrefix.end(), label.begin(), [](char want, char got) {
-    return want == (got >= 'A' && got <= 'Z' ? static_cast<char>(got - 'A' + 'a') : got);
-  });
+  return equalIgnoringCase(label.substr(0, acePrefix.size()), acePrefix);
 }
 
 std::string punycodeReason(int status) {
@@ -55,12 +59,12 @@ Result<std::string> checkAceLabel(std::string_view label) {
 Result<std::string> encodeLabel(std::string_view label) {
   std::vector<punycode_uint> points;
   for (std::size_t pos = 0; pos < label.size();) {
-    utf8proc_int32_t rune = 0;
+    utf8proc_int32_t codePoint = 0;
     const auto* start = reinterpret_cast<const utf8proc_uint8_t*>(label.data() + pos);
     const auto width =
-        utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(label.size() - pos), &rune);
+        utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(label.size() - pos), &codePoint);
     if (width <= 0) return fail(fmt::format("label {} is not valid UTF-8", ::quoted(label)));
-    points.push_back(static_cast<punycode_uint>(rune));
+    points.push_back(static_cast<punycode_uint>(codePoint));
     pos += static_cast<std::size_t>(width);
   }
   // Each code point takes a handful of base-36 digits at most; the library reports a short buffer.
@@ -151,4 +155,14 @@ Result<std::string> domainNameAscii(std::string_view name) {
   if (auto reason = nameError(*ascii))
     return fail(fmt::format("bad domain name {}: {}", ::quoted(name), *reason));
   return ascii;
+}
+
+std::string lookupName(std::string_view name) {
+  if (isAscii(name) || name.find('\\') != std::string_view::npos) return std::string(name);
+  const std::string whole(name);
+  char* converted = nullptr;
+  const int status = idn2_to_ascii_8z(whole.c_str(), &converted, IDN2_NONTRANSITIONAL);
+  const idn2Text owned(converted);
+  if (status != IDN2_OK || !owned) return whole;
+  return owned.get();
 }

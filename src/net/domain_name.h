@@ -1,4 +1,5 @@
-// Domain names as the resolver client accepts them for a server host.
+// Domain names: as the resolver client accepts them for a server host, and as DNS questions ask
+// for them.
 #pragma once
 
 #include <string>
@@ -10,6 +11,12 @@
 // by its Punycode "xn--" form. The name is valid when a label that begins with "xn--" decodes as
 // Punycode, the ASCII form is 1 to 253 characters long, every label is 1 to 63 characters long, and
 // the last label is made of ASCII letters, digits and inner hyphens and not of digits alone. Fails
-// with "bad domain name %q: ..." around the rule that broke, naming the label when a label rule
-// broke.
+// with `bad domain name "<name>": ...` around the rule that broke, naming the label when a label
+// rule broke.
 [[nodiscard]] Result<std::string> domainNameAscii(std::string_view name);
+
+// Returns the name as a DNS question asks for it: a name with characters outside ASCII in its IDNA
+// A-label form (UTS #46 non-transitional processing), such as xn--bcher-kva.example for
+// bücher.example. A name that is pure ASCII, that holds a backslash (the escapes of presentation
+// form mean nothing to IDNA) or that does not convert is returned as it is. Never fails.
+[[nodiscard]] std::string lookupName(std::string_view name);

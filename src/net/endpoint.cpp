@@ -70,9 +70,13 @@ Result<hostPort> parseHostPort(std::string_view hostPart) {
   return result;
 }
 
+std::string bracketedHost(std::string_view host) {
+  if (host.find(':') != std::string_view::npos) return fmt::format("[{}]", host);
+  return std::string(host);
+}
+
 std::string joinHostPort(std::string_view host, std::uint16_t port) {
-  if (host.find(':') != std::string_view::npos) return fmt::format("[{}]:{}", host, port);
-  return fmt::format("{}:{}", host, port);
+  return fmt::format("{}:{}", bracketedHost(host), port);
 }
 
 std::string serverAddrText(const serverAddr& server) {

@@ -17,9 +17,12 @@ struct hostPort {
 // Splits the host part into a host and a port when it reads host ":" port, with an IPv6 host in
 // square brackets; otherwise the whole text is the host, judged without brackets when it stands in
 // them. The port must be a decimal number from 0 to 65535 and the host an IPv4 text, an IPv6 text
-// (with an optional zone) or a valid domain name. Fails with "invalid port %s: ..." or
-// "invalid address %s: ..." around the domain-name error.
+// (with an optional zone) or a valid domain name. Fails with "invalid port <port>: ..." or
+// "invalid address <host>: ..." around the domain-name error.
 [[nodiscard]] Result<hostPort> parseHostPort(std::string_view hostPart);
+
+// Returns the host in square brackets when it holds a ":" (IPv6), otherwise as it is.
+[[nodiscard]] std::string bracketedHost(std::string_view host);
 
 // Returns host ":" port, with the host in square brackets when it holds a ":" (IPv6).
 [[nodiscard]] std::string joinHostPort(std::string_view host, std::uint16_t port);

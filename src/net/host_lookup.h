@@ -16,8 +16,8 @@
 
 // Returns the server's addresses in connecting order. An IP text is the one address, with no
 // resolution. A domain name is resolved through the system's ordinary host-name resolution (hosts
-// file and name servers, IPv4 and IPv6), waiting at most the time-out. Fails with
-// "dialing %q: resolving hostname: ..." naming host and port.
+// file and name servers, IPv4 and IPv6), waiting at most the time-out. Fails naming host and port,
+// as in `dialing "dns.resolver.test:53": resolving hostname: ...`.
 [[nodiscard]] Result<std::vector<ipAddress>> serverAddresses(std::string_view host,
                                                              std::uint16_t port,
                                                              std::chrono::milliseconds timeout);

@@ -13,11 +13,6 @@ std::string ipv4Text(const std::uint8_t* b) {
   return fmt::format("{}.{}.{}.{}", b[0], b[1], b[2], b[3]);
 }
 
-bool isMapped(const std::array<std::uint8_t, 16>& b) {
-  return std::all_of(b.begin(), b.begin() + 10, [](auto x) { return x == 0; }) && b[10] == 0xff &&
-         b[11] == 0xff;
-}
-
 // RFC 5952: lower-case groups without leading zeros, the first longest run of two or more zero
 // groups as "::".
 std::string ipv6Text(const std::array<std::uint8_t, 16>& b) {
@@ -50,6 +45,11 @@ std::string ipv6Text(const std::array<std::uint8_t, 16>& b) {
 
 }  // namespace
 
+bool isIpv4Mapped(const std::array<std::uint8_t, 16>& bytes) {
+  return std::all_of(bytes.begin(), bytes.begin() + 10, [](auto x) { return x == 0; }) &&
+         bytes[10] == 0xff && bytes[11] == 0xff;
+}
+
 std::optional<ipAddress> parseIp(std::string_view text) {
   ipAddress address;
   const std::string whole(text);
@@ -68,14 +68,14 @@ std::optional<ipAddress> parseIp(std::string_view text) {
 
 std::string ipText(const ipAddress& address) {
   if (!address.v6) return ipv4Text(address.bytes.data());
-  auto text = isMapped(address.bytes) ? "::ffff:" + ipv4Text(address.bytes.data() + 12)
-                                      : ipv6Text(address.bytes);
+  auto text = isIpv4Mapped(address.bytes) ? "::ffff:" + ipv4Text(address.bytes.data() + 12)
+                                          : ipv6Text(address.bytes);
   if (!address.zone.empty()) text += "%" + address.zone;
   return text;
 }
 
 std::string aaaaText(const std::array<std::uint8_t, 16>& bytes) {
-  if (isMapped(bytes)) return ipv4Text(bytes.data() + 12);
+  if (isIpv4Mapped(bytes)) return ipv4Text(bytes.data() + 12);
   return ipv6Text(bytes);
 }
 

@@ -17,6 +17,9 @@ struct ipAddress {
 // an optional dotted IPv4 tail, an optional "%" and a non-empty zone). Returns nothing otherwise.
 [[nodiscard]] std::optional<ipAddress> parseIp(std::string_view text);
 
+// True for an IPv4-mapped IPv6 address: 80 zero bits, 16 one bits, then the IPv4 address.
+[[nodiscard]] bool isIpv4Mapped(const std::array<std::uint8_t, 16>& bytes);
+
 // Returns the IPv4 text, or the IPv6 text of RFC 5952 with "%zone" appended. An IPv4-mapped
 // address keeps its mixed form (::ffff:192.0.2.1).
 [[nodiscard]] std::string ipText(const ipAddress& address);

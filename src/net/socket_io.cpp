@@ -17,7 +17,7 @@ constexpr std::string_view timeoutText = "i/o timeout";
 
 ioError failure(std::string_view operation, std::string_view name, std::string_view cause,
                 bool timedOut = false) {
-  return {Error{fmt::format("{} {}: {}", operation, name, cause)}, timedOut};
+  return {Error{fmt::format("{} {}: {}", operation, name, cause)}, true, timedOut};
 }
 
 // Waits until the socket is ready for the events or the deadline has passed. Returns false when the
@@ -88,7 +88,7 @@ std::string_view protocolName(protocol proto) { return proto == protocol::udp ? 
 
 ioResult<connection> dialFirst(protocol proto, const std::vector<ipAddress>& addresses,
                                std::uint16_t port, std::chrono::milliseconds timeout) {
-  ioError failures{Error{""}, false};
+  ioError failures{Error{""}};
   for (const auto& address : addresses) {
     auto conn = dialOne(proto, address, port, timeout);
     if (conn) return conn;
@@ -141,9 +141,9 @@ ioResult<void> readFull(const connection& conn, std::span<std::uint8_t> buffer, 
   return {};
 }
 
-std::optional<Error> closeConnection(connection& conn) {
+Result<void> closeConnection(connection& conn) {
   const int fd = conn.socket.fd;
   conn.socket.fd = -1;
-  if (fd < 0 || ::close(fd) == 0) return std::nullopt;
-  return Error{fmt::format("close {}: {}", conn.name, errnoText(errno))};
+  if (fd < 0 || ::close(fd) == 0) return {};
+  return fail(fmt::format("close {}: {}", conn.name, errnoText(errno)));
 }

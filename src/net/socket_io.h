@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,9 +31,12 @@ enum class protocol { udp, tcp };
 // Returns "udp" or "tcp".
 [[nodiscard]] std::string_view protocolName(protocol proto);
 
-// A network failure; timedOut tells that a time limit ran out.
+// A failed exchange over the network. network tells a failure of the network (a time-out, a
+// refused or unreachable peer, a socket error, an end of stream) from one of the bytes that came
+// back, which the functions here never report; timedOut tells that a time limit ran out.
 struct ioError {
   Error error;
+  bool network = true;
   bool timedOut = false;
 };
 
@@ -73,5 +75,5 @@ struct connection {
 [[nodiscard]] ioResult<void> readFull(const connection& conn, std::span<std::uint8_t> buffer,
                                       deadline until);
 
-// Closes the connection's socket now and returns the error of closing, if any.
-[[nodiscard]] std::optional<Error> closeConnection(connection& conn);
+// Closes the connection's socket now. Fails with "close <connection name>: <cause>".
+[[nodiscard]] Result<void> closeConnection(connection& conn);

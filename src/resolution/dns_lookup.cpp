@@ -1,6 +1,6 @@
 #include "resolution/dns_lookup.h"
 
-#include "resolution/message/dns_message.h"
+#include "resolution/message/presentation.h"
 #include "resolution/resolver_query.h"
 #include "settings.h"
 
@@ -10,14 +10,15 @@ constexpr std::uint16_t typeAAAA = 28;
 constexpr std::uint16_t typeHTTPS = 65;
 }  // namespace
 
-Result<dnsResponse> dnsLookup(tlsContext& tls) {
-  const auto response = queryResolver(settings::_ipv == 6 ? typeAAAA : typeA, tls);
+Result<dnsResponse> dnsLookup(dnsQuestions& questions) {
+  const auto response =
+      queryResolver(settings::_ipv == 6 ? typeAAAA : typeA, questions.tls, questions.kept);
   if (!response) return std::unexpected(response.error());
-  return summarizeResponse(**response);
+  return summarizeResponse(*response);
 }
 
-Result<bool> dnsLookupECH(tlsContext& tls) {
-  const auto response = queryResolver(typeHTTPS, tls);
+Result<bool> dnsLookupECH(dnsQuestions& questions) {
+  const auto response = queryResolver(typeHTTPS, questions.tls, questions.kept);
   if (!response) return std::unexpected(response.error());
-  return presentationText(**response).find("ech=") != std::string::npos;
+  return presentationText(*response).find("ech=") != std::string::npos;
 }

@@ -2,31 +2,33 @@
 
 #include <fmt/format.h>
 
-#include "resolution/message/dns_message.h"
+#include "net/domain_name.h"
 #include "resolution/client/upstream.h"
+#include "resolution/message/dns_query.h"
 #include "settings.h"
 
 namespace {
 
 struct closeOnExit {
   upstream& client;
-  ~closeOnExit() { closeUpstream(client); }
+  keptConnections& kept;
+  ~closeOnExit() { closeUpstream(client, kept); }
 };
 
 }  // namespace
 
-Result<ldnsPkt> queryResolver(std::uint16_t type, tlsContext& tls) {
+Result<dnsMessage> queryResolver(std::uint16_t type, tlsContext& tls, keptConnections& kept) {
   upstreamOptions options;
   options.timeout = std::chrono::seconds(settings::_timeout);
   options.skipVerify = settings::_skipVerify;
   auto client = createUpstream(settings::_resolver, options);
   if (!client) return fail("can't create an upstream", client.error());
-  const closeOnExit closer{*client};
+  const closeOnExit closer{*client, kept};
 
   const auto failure = [](const Error& cause) {
     return fail(fmt::format("can't resolve '{}'", settings::_addrToResolve), cause);
   };
-  const auto query = buildQuery(fullyQualified(settings::_addrToResolve), type);
+  const auto query = buildQuery(fullyQualified(lookupName(settings::_addrToResolve)), type);
   if (!query) return failure(query.error());
   auto response = exchange(*client, *query, tls);
   if (!response) return failure(response.error());

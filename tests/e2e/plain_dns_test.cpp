@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/harness.h"
+#include "support/shop_scenario.h"
 
 namespace {
 
@@ -142,4 +143,40 @@ TEST(PlainDnsRun, NamesThatCannotBeEncodedFailTheExchange) {
   EXPECT_TRUE(run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb..shop.test\nCritical error: "
                                   "can't finish DNS lookup: can't resolve 'web..shop.test': "))
       << run.err;
+}
+
+TEST(PlainDnsRun, AsksForNamesOutsideAsciiByTheirALabels) {
+  // The servers know the name only by its A-label; the messages keep the name as written, lowered.
+  const json answers = {
+      {"xn--bcher-kva.example. A", {{"answer", {rr("xn--bcher-kva.example.", "A", "192.0.2.7")}}}},
+      {"xn--bcher-kva.example. HTTPS",
+       {{"answer", {https("xn--bcher-kva.example.", 1, ".", {{5, "00"}})}}}}};
+  e2e::sandbox doh;
+  doh.hosts += "127.0.0.1 dns.resolver.test\n";
+  doh.fixtures = {e2e::dohServerFixture({{"answers", answers}})};
+  doh.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}};
+  e2e::sandbox plain;
+  plain.fixtures = {e2e::nodeFixture("dns_server.js", {json{{"answers", answers}}.dump()})};
+  struct {
+    std::string_view name;
+    e2e::sandbox box;
+    std::string resolver, dnsLine;
+  } const cases[] = {
+      {"plain DNS", plain, "+127.0.0.1:53", "127.0.0.1:53"},
+      {"DNS over HTTPS", doh, "+dns.resolver.test", "https://dns.resolver.test/dns-query"},
+  };
+  for (const auto& c : cases) {
+    const auto run = e2e::runKelvaro(c.box, {c.resolver, "https://BÜCHER.example/"});
+    ASSERT_EQ(run.failure, "") << c.name;
+    EXPECT_EQ(upToEch(run.err),
+              "\nDNS:\t" + c.dnsLine + "\n\nURL:\tbücher.example\nIP:\t192.0.2.7\nECH:\ttrue\n")
+        << c.name << "\n"
+        << run.fixtureLog;
+  }
+  // A name that does not convert is asked for as written, and the error names it so.
+  const std::string unconvertible = "b\uFFFDcher.example";
+  const auto run = e2e::runKelvaro(plain, {"+127.0.0.1:53", unconvertible});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.err,
+            "\nDNS:\t127.0.0.1:53\n\nURL:\t" + unconvertible + "\nCritical error: no IP found\n");
 }

@@ -72,3 +72,23 @@ TEST(DomainName, RefusesWithLayeredErrors) {
     EXPECT_EQ(got.error().text, c.want) << c.name;
   }
 }
+
+TEST(LookupName, AsksForNamesOutsideAsciiByTheirALabels) {
+  struct {
+    std::string_view note;
+    std::string name, want;
+  } const cases[] = {
+      {"Unicode letters", "bücher.example", "xn--bcher-kva.example"},
+      {"fully qualified", "bücher.example.", "xn--bcher-kva.example."},
+      {"capitals, which normalising lowers before", "BÜCHER.example", "xn--bcher-kva.example"},
+      {"non-transitional: ß stays a letter", "faß.de", "xn--fa-hia.de"},
+      {"ASCII", "web.shop.test", "web.shop.test"},
+      {"ASCII capitals are left to the server", "Web.Shop.TEST", "Web.Shop.TEST"},
+      {"ASCII escapes", "web\\.shop\\032x.test\\.", "web\\.shop\\032x.test\\."},
+      {"escapes beside Unicode", "b\\195\\188cher.bücher.example",
+       "b\\195\\188cher.bücher.example"},
+      {"U+FFFD does not convert", "\xef\xbf\xbd.example", "\xef\xbf\xbd.example"},
+      {"bad UTF-8 does not convert", "caf\xff.example", "caf\xff.example"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lookupName(c.name), c.want) << c.note;
+}

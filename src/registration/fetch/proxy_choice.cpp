@@ -54,15 +54,8 @@ std::optional<std::array<std::uint8_t, 16>> addressBytes(std::string_view text) 
   return mapped;
 }
 
-bool isMappedV4(const std::array<std::uint8_t, 16>& bytes) {
-  for (int i = 0; i < 10; ++i) {
-    if (bytes[static_cast<std::size_t>(i)] != 0) return false;
-  }
-  return bytes[10] == 0xff && bytes[11] == 0xff;
-}
-
 bool isLoopback(const std::array<std::uint8_t, 16>& bytes) {
-  if (isMappedV4(bytes)) return bytes[12] == 127;
+  if (isIpv4Mapped(bytes)) return bytes[12] == 127;
   for (std::size_t i = 0; i < 15; ++i) {
     if (bytes[i] != 0) return false;
   }
@@ -81,7 +74,7 @@ bool blockHolds(std::string_view block, const std::array<std::uint8_t, 16>& addr
     length = length * 10 + (c - '0');
   }
   const bool v4 = block.substr(0, slash).find(':') == std::string_view::npos;
-  if (length > (v4 ? 32 : 128) || v4 != isMappedV4(address)) return false;
+  if (length > (v4 ? 32 : 128) || v4 != isIpv4Mapped(address)) return false;
   std::size_t bits = static_cast<std::size_t>(length) + (v4 ? 96 : 0);
   for (std::size_t i = 0; i < 16 && bits > 0; ++i) {
     const unsigned take = bits >= 8 ? 8U : static_cast<unsigned>(bits);

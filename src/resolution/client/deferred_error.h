@@ -7,8 +7,8 @@
 #include "base/error.h"
 #include "base/quote.h"
 
-// Returns "deferred: %s" with the clean-up error when the work succeeded, or
-// "returned: %q, deferred: %q" with both texts when the work failed too.
+// Returns "deferred: <clean-up error>" when the work succeeded, or both texts quoted when the work
+// failed too: `returned: "<work's error>", deferred: "<clean-up error>"`.
 [[nodiscard]] inline Error withDeferred(const std::optional<Error>& returned,
                                         const Error& deferred) {
   if (!returned) return {"deferred: " + deferred.text};

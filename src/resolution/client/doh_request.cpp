@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <array>
 
+#include "base/base64.h"
+#include "base/quote.h"
 #include "https/alpn_offer.h"
 #include "https/curl_error.h"
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
-#include "base/quote.h"
-#include "resolution/client/doh_url.h"
-#include "resolution/client/timeout_report.h"
 #include "net/endpoint.h"
 
 namespace {
@@ -45,13 +44,19 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   return taken;
 }
 
+// libcurl's pinning entry: host ":" port ":" and the addresses joined by commas, IPv6 in brackets.
 std::string pinnedEntry(const dohServer& server, const std::vector<ipAddress>& addresses) {
-  std::string entry = server.host + ":" + std::to_string(server.port) + ":";
+  std::string entry = joinHostPort(server.host, server.port) + ":";
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (i > 0) entry += ',';
-    entry += addresses[i].v6 ? "[" + ipText(addresses[i]) + "]" : ipText(addresses[i]);
+    entry += bracketedHost(ipText(addresses[i]));
   }
   return entry;
+}
+
+// A failure of the request that no time limit ended.
+std::unexpected<exchangeFailure> requestFailure(Error error) {
+  return std::unexpected(exchangeFailure{std::move(error), std::nullopt});
 }
 
 }  // namespace
@@ -87,6 +92,8 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   setup.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The empty text keeps libcurl from taking a proxy from the environment.
   setup.set(CURLOPT_PROXY, "");
+  // The path goes as the resolver text wrote it; libcurl would remove its dot segments.
+  setup.set(CURLOPT_PATH_AS_IS, 1L);
   setup.set(CURLOPT_FOLLOWLOCATION, 1L);
   // Nine redirects are followed; the tenth fails, as for the registration request.
   setup.set(CURLOPT_MAXREDIRS, 9L);
@@ -105,16 +112,25 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   return client;
 }
 
-Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server, const dnsQuery& query) {
+std::string dohRequestUrl(const dohServer& server, std::span<const std::uint8_t> wire) {
+  std::string url = "https://";
+  if (server.userInfo) url += *server.userInfo + "@";
+  url += joinHostPort(server.host, server.port) + server.path;
+  url += "?dns=" + base64Url(wire);
+  return url;
+}
+
+exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& server,
+                                      const dnsQuery& query) {
   const auto wire = packQuery(query, 0);
-  if (!wire) return fail("packing message", wire.error());
+  if (!wire) return requestFailure(wrap("packing message", wire.error()));
 
   const std::string& name = server.urlText;
   const std::string url = dohRequestUrl(server, *wire);
   const curlUrl parsed(curl_url());
-  if (!parsed) return fail("creating http request to " + name, Error{"out of memory"});
+  if (!parsed) return requestFailure(wrap("creating http request to " + name, {"out of memory"}));
   if (const CURLUcode bad = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); bad) {
-    return fail("creating http request to " + name, Error{curl_url_strerror(bad)});
+    return requestFailure(wrap("creating http request to " + name, {curl_url_strerror(bad)}));
   }
 
   CURL* handle = client.easy.get();
@@ -126,7 +142,8 @@ Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server, const
   request.set(CURLOPT_WRITEDATA, &state);
   request.set(CURLOPT_ERRORBUFFER, detail.data());
   if (request.code != CURLE_OK) {
-    return fail("creating http request to " + name, Error{curl_easy_strerror(request.code)});
+    return requestFailure(
+        wrap("creating http request to " + name, {curl_easy_strerror(request.code)}));
   }
   const CURLcode code = curl_easy_perform(handle);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
@@ -134,30 +151,32 @@ Result<ldnsPkt> dohRequest(dohHttpClient& client, const dohServer& server, const
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
 
   if (state.bodyTooLarge) {
-    return fail("reading " + name,
-                Error{fmt::format("body is longer than {} bytes, the most a DNS message can take",
-                                  maxDohBody)});
+    return requestFailure(
+        wrap("reading " + name,
+             {fmt::format("body is longer than {} bytes, the most a DNS message can take",
+                          maxDohBody)}));
   }
   if (code != CURLE_OK) {
     const Error err = wrap((state.inFinalBody ? "reading " : "requesting ") + name,
                            Error{curlCause(code, detail.data(), controlCharacters::kept)});
-    if (code == CURLE_OPERATION_TIMEDOUT) reportTimeout(name, "tcp", err);
-    return std::unexpected(err);
+    if (code != CURLE_OPERATION_TIMEDOUT) return requestFailure(err);
+    return std::unexpected(exchangeFailure{err, timedOutAttempt{"tcp", err}});
   }
 
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200)
-    return fail(fmt::format("expected status {}, got {} from {}", 200, status, name));
+  if (status != 200) {
+    return requestFailure({fmt::format("expected status {}, got {} from {}", 200, status, name)});
+  }
 
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(state.body.data());
   auto message = unpackMessage({bytes, state.body.size()});
   if (!message) {
-    return fail(
+    return requestFailure(wrap(
         fmt::format("unpacking response from {}: body is {}", name, escapeControls(state.body)),
-        message.error());
+        message.error()));
   }
-  if (ldns_pkt_id(message->get()) != 0) return fail("dns: id mismatch");
-  ldns_pkt_set_id(message->get(), query.Id);
-  return message;
+  if (ldns_pkt_id(message->packet.get()) != 0) return requestFailure({std::string(idMismatchText)});
+  ldns_pkt_set_id(message->packet.get(), query.Id);
+  return std::move(*message);
 }

@@ -5,10 +5,8 @@
 namespace {
 
 // Sets up a fresh HTTP client; fails with "initializing http transport: ...".
-Result<std::shared_ptr<dohTransport>> initTransport(const dohServer& server,
-                                                    const upstreamOptions& options,
-                                                    const dohHostResolver& resolve,
-                                                    tlsContext& tls) {
+Result<dohHttpClient> initHttpClient(const dohServer& server, const upstreamOptions& options,
+                                     const dohHostResolver& resolve, tlsContext& tls) {
   std::vector<ipAddress> addresses;
   if (!parseIp(server.host)) {
     auto resolved = resolve(server);
@@ -20,41 +18,37 @@ Result<std::shared_ptr<dohTransport>> initTransport(const dohServer& server,
   }
   auto http = newDohHttpClient(server, addresses, options, tls);
   if (!http) return fail("initializing http transport", http.error());
-  return std::make_shared<dohTransport>(dohTransport{std::move(*http)});
-}
-
-// Replaced and closed transports, each with its open connection.
-std::vector<std::shared_ptr<dohTransport>>& retired() {
-  static auto* const kept = new std::vector<std::shared_ptr<dohTransport>>();
-  return *kept;
-}
-
-// Keeps a replaced or closed transport, with any open connection, until closeRetiredDohTransports.
-void retire(std::shared_ptr<dohTransport>& transport) {
-  if (transport) retired().push_back(std::move(transport));
-  transport.reset();
+  return http;
 }
 
 }  // namespace
 
-Result<ldnsPkt> dohExchange(dohServer& server, const upstreamOptions& options,
-                            const dnsQuery& query, const dohHostResolver& resolve,
-                            tlsContext& tls) {
-  if (!server.transport) {
-    auto transport = initTransport(server, options, resolve, tls);
-    if (!transport) return fail("failed to init http client", transport.error());
-    server.transport = std::move(*transport);
+exchangeResult<dnsMessage> dohExchange(dohSession& session, const dohServer& server,
+                                       const upstreamOptions& options, const dnsQuery& query,
+                                       const dohHostResolver& resolve, tlsContext& tls) {
+  if (!session.http) {
+    auto http = initHttpClient(server, options, resolve, tls);
+    if (!http) {
+      return std::unexpected(
+          exchangeFailure{wrap("failed to init http client", http.error()), std::nullopt});
+    }
+    session.http = std::move(*http);
   }
-  auto response = dohRequest(server.transport->http, server, query);
+  auto response = dohRequest(*session.http, server, query);
   if (response) return response;
 
-  retire(server.transport);
-  auto rebuilt = initTransport(server, options, resolve, tls);
-  if (!rebuilt) return std::unexpected(withDeferred(response.error(), rebuilt.error()));
-  server.transport = std::move(*rebuilt);
+  // The failed client and its connection are not kept: no further question follows a failure.
+  session.http.reset();
+  auto rebuilt = initHttpClient(server, options, resolve, tls);
+  if (!rebuilt) {
+    response.error().error = withDeferred(response.error().error, rebuilt.error());
+    return response;
+  }
+  session.http = std::move(*rebuilt);
   return response;
 }
 
-void closeDohTransport(dohServer& server) { retire(server.transport); }
-
-void closeRetiredDohTransports() { retired().clear(); }
+void closeDohSession(dohSession& session, keptConnections& kept) {
+  if (session.http) kept.clients.push_back(std::move(*session.http));
+  session.http.reset();
+}

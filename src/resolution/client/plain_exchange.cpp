@@ -5,11 +5,10 @@
 #include <array>
 #include <vector>
 
-#include "resolution/client/deferred_error.h"
-#include "resolution/client/timeout_report.h"
-#include "resolution/message/question_check.h"
 #include "net/host_lookup.h"
 #include "net/socket_io.h"
+#include "resolution/client/deferred_error.h"
+#include "resolution/message/question_check.h"
 
 namespace {
 
@@ -17,50 +16,39 @@ constexpr std::size_t udpBufferSize = 512;
 constexpr std::size_t headerSize = 12;
 constexpr std::uint8_t truncatedBit = 0x02;  // in the third header byte
 
-// Why an attempt failed: network tells that it is made once more, timedOut that a time limit ran
-// out.
-struct attemptFailure {
-  Error error;
-  bool network = false;
-  bool timedOut = false;
-};
-
-// A received answer; message is empty when a truncated UDP answer did not decode.
+// A received answer; message.packet is empty when a truncated UDP answer did not decode.
 struct received {
-  ldnsPkt message;
+  dnsMessage message;
   bool truncated = false;
 };
 
-using attemptResult = std::expected<received, attemptFailure>;
+// A failed attempt: a network failure is made once more on a new socket, a message failure is not.
+using attemptResult = ioResult<received>;
 
-std::unexpected<attemptFailure> networkFailure(const ioError& failure) {
-  return std::unexpected(attemptFailure{failure.error, true, failure.timedOut});
-}
-
-std::unexpected<attemptFailure> messageFailure(Error error) {
-  return std::unexpected(attemptFailure{std::move(error), false, false});
+std::unexpected<ioError> messageFailure(Error error) {
+  return std::unexpected(ioError{std::move(error), false, false});
 }
 
 // Reads datagrams until one carries the query's ID. A datagram that does not decode ends the
 // attempt, unless it is a truncated answer to this query, which goes to TCP as it is.
 attemptResult converseUdp(const connection& conn, std::span<const std::uint8_t> wire,
                           std::uint16_t id, deadline until) {
-  if (auto sent = writeAll(conn, wire, until); !sent) return networkFailure(sent.error());
+  if (auto sent = writeAll(conn, wire, until); !sent) return std::unexpected(sent.error());
   std::array<std::uint8_t, udpBufferSize> buffer{};
   while (true) {
     auto got = readSome(conn, buffer, until);
-    if (!got) return networkFailure(got.error());
+    if (!got) return std::unexpected(got.error());
     const std::span<const std::uint8_t> datagram(buffer.data(), *got);
     auto message = unpackMessage(datagram);
     if (!message) {
       const bool truncatedAnswer = datagram.size() >= headerSize &&
                                    (datagram[2] & truncatedBit) != 0 &&
                                    ((datagram[0] << 8) | datagram[1]) == id;
-      if (truncatedAnswer) return received{nullptr, true};
+      if (truncatedAnswer) return received{{}, true};
       return messageFailure(message.error());
     }
-    if (ldns_pkt_id(message->get()) != id) continue;  // an answer to some other query
-    const bool truncated = ldns_pkt_tc(message->get());
+    if (ldns_pkt_id(message->packet.get()) != id) continue;  // an answer to some other query
+    const bool truncated = ldns_pkt_tc(message->packet.get());
     return received{std::move(*message), truncated};
   }
 }
@@ -71,14 +59,16 @@ attemptResult converseTcp(const connection& conn, std::span<const std::uint8_t> 
   std::vector<std::uint8_t> framed{static_cast<std::uint8_t>(wire.size() >> 8),
                                    static_cast<std::uint8_t>(wire.size() & 0xff)};
   framed.insert(framed.end(), wire.begin(), wire.end());
-  if (auto sent = writeAll(conn, framed, until); !sent) return networkFailure(sent.error());
+  if (auto sent = writeAll(conn, framed, until); !sent) return std::unexpected(sent.error());
   std::array<std::uint8_t, 2> prefix{};
-  if (auto got = readFull(conn, prefix, until); !got) return networkFailure(got.error());
+  if (auto got = readFull(conn, prefix, until); !got) return std::unexpected(got.error());
   std::vector<std::uint8_t> body((std::size_t{prefix[0]} << 8) | prefix[1]);
-  if (auto got = readFull(conn, body, until); !got) return networkFailure(got.error());
+  if (auto got = readFull(conn, body, until); !got) return std::unexpected(got.error());
   auto message = unpackMessage(body);
   if (!message) return messageFailure(message.error());
-  if (ldns_pkt_id(message->get()) != id) return messageFailure(Error{std::string(idMismatchText)});
+  if (ldns_pkt_id(message->packet.get()) != id) {
+    return messageFailure(Error{std::string(idMismatchText)});
+  }
   return received{std::move(*message), false};
 }
 
@@ -95,7 +85,7 @@ attemptResult attempt(protocol proto, const plainServer& server,
       const auto context =
           fmt::format("dialing {} over {}{}", server.address, name, round == 0 ? "" : " again");
       return std::unexpected(
-          attemptFailure{wrap(context, conn.error().error), false, conn.error().timedOut});
+          ioError{wrap(context, conn.error().error), false, conn.error().timedOut});
     }
     const auto until = std::chrono::steady_clock::now() + timeout;
     result = proto == protocol::udp ? converseUdp(*conn, wire, id, until)
@@ -104,39 +94,51 @@ attemptResult attempt(protocol proto, const plainServer& server,
     if (!result)
       result.error().error = wrap(fmt::format("exchanging with {} over {}", server.address, name),
                                   result.error().error);
-    if (closing) {
+    if (!closing) {
       const auto returned = result ? std::nullopt : std::optional<Error>(result.error().error);
       const bool network = !result && result.error().network;
       const bool timedOut = !result && result.error().timedOut;
-      result = std::unexpected(attemptFailure{withDeferred(returned, *closing), network, timedOut});
+      result = std::unexpected(ioError{withDeferred(returned, closing.error()), network, timedOut});
     }
     if (result || !result.error().network) break;
   }
   return result;
 }
 
-std::unexpected<Error> finalFailure(const plainServer& server, protocol proto,
-                                    const attemptFailure& failure) {
-  if (failure.timedOut) reportTimeout(server.address, protocolName(proto), failure.error);
-  return std::unexpected(failure.error);
+// The exchange's failure from the last attempt's, which names the protocol when time ran out.
+std::unexpected<exchangeFailure> finalFailure(protocol proto, const ioError& failure) {
+  std::optional<timedOutAttempt> timedOut;
+  if (failure.timedOut) timedOut = timedOutAttempt{protocolName(proto), failure.error};
+  return std::unexpected(exchangeFailure{failure.error, std::move(timedOut)});
+}
+
+std::unexpected<exchangeFailure> plainFailure(Error error) {
+  return std::unexpected(exchangeFailure{std::move(error), std::nullopt});
 }
 
 }  // namespace
 
-Result<ldnsPkt> plainExchange(const plainServer& server, const dnsQuery& query,
-                              std::chrono::milliseconds timeout) {
+exchangeResult<dnsMessage> plainExchange(const plainServer& server, const dnsQuery& query,
+                                         std::chrono::milliseconds timeout) {
   auto addresses = serverAddresses(server.host, server.port, timeout);
-  if (!addresses) return std::unexpected(addresses.error());
+  if (!addresses) return plainFailure(addresses.error());
   auto wire = packQuery(query, query.Id);
-  if (!wire) return fail(fmt::format("exchanging with {} over udp", server.address), wire.error());
+  if (!wire) {
+    return plainFailure(
+        wrap(fmt::format("exchanging with {} over udp", server.address), wire.error()));
+  }
 
   auto udp = attempt(protocol::udp, server, *addresses, *wire, query.Id, timeout);
-  if (!udp) return finalFailure(server, protocol::udp, udp.error());
-  if (!udp->truncated && !checkQuestion(*udp->message, query)) return std::move(udp->message);
+  if (!udp) return finalFailure(protocol::udp, udp.error());
+  if (!udp->truncated && checkQuestion(*udp->message.packet, query)) {
+    return std::move(udp->message);
+  }
 
   // A truncated answer, or one to another question, is asked again over TCP; that result is final.
   auto tcp = attempt(protocol::tcp, server, *addresses, *wire, query.Id, timeout);
-  if (!tcp) return finalFailure(server, protocol::tcp, tcp.error());
-  if (auto mismatch = checkQuestion(*tcp->message, query)) return std::unexpected(*mismatch);
+  if (!tcp) return finalFailure(protocol::tcp, tcp.error());
+  if (auto matches = checkQuestion(*tcp->message.packet, query); !matches) {
+    return plainFailure(matches.error());
+  }
   return std::move(tcp->message);
 }

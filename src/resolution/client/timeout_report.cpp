@@ -18,6 +18,6 @@ std::string timeoutReportLine(std::string_view addr, std::string_view proto, con
                      field(proto), field(status.text));
 }
 
-void reportTimeout(std::string_view addr, std::string_view proto, const Error& status) {
-  report::message(timeoutReportLine(addr, proto, status));
+void reportTimeout(std::string_view addr, const timedOutAttempt& attempt) {
+  report::message(timeoutReportLine(addr, attempt.proto, attempt.status));
 }

@@ -2,28 +2,21 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "https/curl_handles.h"
-#include "resolution/client/doh_session.h"
 #include "net/endpoint.h"
-#include "resolution/client/plain_exchange.h"
 #include "net/host_lookup.h"
+#include "resolution/client/plain_exchange.h"
+#include "resolution/client/timeout_report.h"
 
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 Result<upstream> plainUpstream(std::string_view text, const upstreamOptions& options) {
   auto parts = parseHostPort(text);
   if (!parts) return std::unexpected(parts.error());
   plainServer server{parts->host, parts->port.value_or(53), ""};
   server.address = joinHostPort(server.host, server.port);
-  return upstream{std::move(server), options};
+  return upstream{std::move(server), options, {}};
 }
 
 // The pieces of a URL as RFC 3986 appendix B cuts it, each as written.
@@ -79,7 +72,26 @@ Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& optio
   if (server.userInfo) server.urlText += *server.userInfo + "@";
   server.urlText += joinHostPort(server.host, server.port);
   server.urlText += pieces.rest;
-  return upstream{std::move(server), options};
+  return upstream{std::move(server), options, {}};
+}
+
+exchangeResult<dnsMessage> transportExchange(upstream& client, const dnsQuery& query,
+                                             tlsContext& tls) {
+  const auto timeout = client.options.timeout;
+  if (const auto* plain = std::get_if<plainServer>(&client.kind)) {
+    return plainExchange(*plain, query, timeout);
+  }
+  const auto resolve = [timeout](const dohServer& server) {
+    return serverAddresses(server.host, server.port, timeout);
+  };
+  return dohExchange(client.session, std::get<dohServer>(client.kind), client.options, query,
+                     resolve, tls);
+}
+
+// The server as the error report line names it: host and port, or the DNS-over-HTTPS URL text.
+const std::string& serverName(const upstream& client) {
+  if (const auto* plain = std::get_if<plainServer>(&client.kind)) return plain->address;
+  return std::get<dohServer>(client.kind).urlText;
 }
 
 }  // namespace
@@ -90,20 +102,13 @@ Result<upstream> createUpstream(std::string_view resolverText, const upstreamOpt
   return urlUpstream(resolverText, options);
 }
 
-Result<ldnsPkt> exchange(upstream& client, const dnsQuery& query, tlsContext& tls) {
-  if (auto* plain = std::get_if<plainServer>(&client.kind)) {
-    return plainExchange(*plain, query, client.options.timeout);
-  }
-  const auto timeout = client.options.timeout;
-  return dohExchange(std::get<dohServer>(client.kind), client.options, query,
-                     [timeout](const dohServer& server) {
-                       return serverAddresses(server.host, server.port, timeout);
-                     },
-                     tls);
+Result<dnsMessage> exchange(upstream& client, const dnsQuery& query, tlsContext& tls) {
+  auto answer = transportExchange(client, query, tls);
+  if (answer) return std::move(*answer);
+  if (const auto& timedOut = answer.error().timedOut) reportTimeout(serverName(client), *timedOut);
+  return std::unexpected(std::move(answer.error().error));
 }
 
-void closeUpstream(upstream& client) {
-  if (auto* doh = std::get_if<dohServer>(&client.kind)) closeDohTransport(*doh);
+void closeUpstream(upstream& client, keptConnections& kept) {
+  closeDohSession(client.session, kept);
 }
-
-void closeKeptConnections() { closeRetiredDohTransports(); }

@@ -1,14 +1,12 @@
 #include "resolution/message/dns_json.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <span>
 
-#include "resolution/message/dns_message.h"
 #include "net/ip_address.h"
+#include "resolution/message/escaped_text.h"
 #include "resolution/message/record_text.h"
 
 namespace {
@@ -25,7 +23,9 @@ std::span<const std::uint8_t> firstField(const ldns_rr& record) {
 std::string aText(const ldns_rr& record) {
   const auto data = firstField(record);
   if (ldns_rr_rd_count(&record) != 1 || data.size() != 4) return "";
-  return fmt::format("{}.{}.{}.{}", data[0], data[1], data[2], data[3]);
+  ipAddress address;
+  std::copy(data.begin(), data.end(), address.bytes.begin());
+  return ipText(address);
 }
 
 std::string aaaaRecordText(const ldns_rr& record) {
@@ -84,10 +84,9 @@ orderedJson questionJson(const ldns_rr_list* questions) {
 
 }  // namespace
 
-Result<std::string> messageJson(const ldns_pkt& message) {
+Result<std::string> messageJson(const dnsMessage& whole) {
+  const ldns_pkt& message = *whole.packet;
   try {
-    int rcode = ldns_pkt_get_rcode(&message);
-    if (ldns_pkt_edns(&message)) rcode |= ldns_pkt_edns_extended_rcode(&message) << 4;
     orderedJson object;
     object["Id"] = ldns_pkt_id(&message);
     object["Response"] = ldns_pkt_qr(&message);
@@ -96,10 +95,10 @@ Result<std::string> messageJson(const ldns_pkt& message) {
     object["Truncated"] = ldns_pkt_tc(&message);
     object["RecursionDesired"] = ldns_pkt_rd(&message);
     object["RecursionAvailable"] = ldns_pkt_ra(&message);
-    object["Zero"] = headerZeroFlag(message);
+    object["Zero"] = headerZeroFlag(whole);
     object["AuthenticatedData"] = ldns_pkt_ad(&message);
     object["CheckingDisabled"] = ldns_pkt_cd(&message);
-    object["Rcode"] = rcode;
+    object["Rcode"] = responseCode(message);
     object["Question"] = questionJson(ldns_pkt_question(&message));
     object["Answer"] = sectionJson(ldns_pkt_answer(&message));
     object["Ns"] = sectionJson(ldns_pkt_authority(&message));

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "resolution/message/ldns_handles.h"
+#include "resolution/message/dns_wire.h"
 
 // Returns the message as one JSON object with the header members Id, Response (the QR flag),
 // Opcode, Authoritative, Truncated, RecursionDesired, RecursionAvailable, Zero (the Z flag),
@@ -13,4 +13,4 @@
 // by its type alone, "A" (dotted IPv4 of four data bytes), "AAAA" (aaaaText of sixteen data bytes),
 // either empty for other data, or "Rdata" with the data's presentation text for any other type.
 // Fails when the object cannot be written as text.
-[[nodiscard]] Result<std::string> messageJson(const ldns_pkt& message);
+[[nodiscard]] Result<std::string> messageJson(const dnsMessage& message);

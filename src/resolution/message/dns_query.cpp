@@ -1,4 +1,5 @@
-// The query that both lookups send: its fully qualified name, its ID and its wire form.
+#include "resolution/message/dns_query.h"
+
 #include <sys/random.h>
 
 #include <array>
@@ -6,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "resolution/message/dns_message.h"
+#include "resolution/message/ldns_handles.h"
 #include "resolution/message/ldns_status_text.h"
 
 namespace {

@@ -81,7 +81,7 @@ Result<dnsResponse> summaryFromJson(const std::string& text) {
   return summary;
 }
 
-Result<dnsResponse> summarizeResponse(const ldns_pkt& message) {
+Result<dnsResponse> summarizeResponse(const dnsMessage& message) {
   const auto text = messageJson(message);
   if (!text) return fail("can't marshal json", text.error());
   auto summary = summaryFromJson(*text);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "resolution/message/ldns_handles.h"
+#include "resolution/message/dns_wire.h"
 
 struct dnsAnswer {
   std::string A;     // dotted IPv4 of an A record with four bytes of data, else empty
@@ -22,7 +22,7 @@ struct dnsResponse {
 // Renders the message as a JSON object and decodes that object into a summary, matching member
 // names without regard to letter case. Fails with "can't marshal json: ..." or "can't unmarshal
 // json: ...".
-[[nodiscard]] Result<dnsResponse> summarizeResponse(const ldns_pkt& message);
+[[nodiscard]] Result<dnsResponse> summarizeResponse(const dnsMessage& message);
 
 // Decodes a JSON object into a fresh summary: "Response", "Zero" and "Answer" (with "A" and "AAAA"
 // in each entry) fill the fields of the same name, matched exactly first, else without regard to

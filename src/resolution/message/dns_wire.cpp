@@ -1,21 +1,18 @@
-// Decoding of whole DNS messages, record by record, with the checks that the library leaves out.
+#include "resolution/message/dns_wire.h"
+
 #include <fmt/format.h>
 
 #include <array>
 #include <optional>
 
-#include "resolution/message/dns_message.h"
 #include "resolution/message/ldns_status_text.h"
 #include "resolution/message/record_text.h"
 #include "resolution/message/svcb_params.h"
-#include "resolution/message/wire_read.h"
 
 namespace {
 
 constexpr std::size_t headerSize = 12;
 constexpr std::uint16_t zeroFlagMask = 0x0040;
-// Marks a query-time field that holds the header's flags word (see headerZeroFlag).
-constexpr std::uint32_t flagsRecorded = 0x80000000u;
 
 // Returns the offset just past the (possibly compressed) name that starts at `at`.
 std::optional<std::size_t> skipName(std::span<const std::uint8_t> wire, std::size_t at) {
@@ -38,7 +35,7 @@ std::optional<std::string> recordProblem(std::span<const std::uint8_t> wire, std
   const auto type = typeText(ldns_rr_get_type(&record));
   const auto nameEnd = skipName(wire, start);
   if (!nameEnd || *nameEnd + 10 > wire.size()) return fmt::format("dns: bad {} record", type);
-  const std::size_t dataEnd = *nameEnd + 10 + readUint16(wire, *nameEnd + 8);
+  const std::size_t dataEnd = *nameEnd + 10 + ldns_read_uint16(wire.data() + *nameEnd + 8);
   if (end != dataEnd) {
     return fmt::format("dns: bad {} record: its data does not fill its length", type);
   }
@@ -66,6 +63,8 @@ void takeEdns(ldns_pkt& message, const ldns_rr& opt) {
   const ldns_rdf* data = ldns_rr_rdf(&opt, 0);
   ldns_pkt_set_edns_data(&message, data != nullptr ? ldns_rdf_clone(data) : nullptr);
   if (old != nullptr) ldns_rdf_deep_free(old);
+  // ldns has no setter for this flag, which tells an OPT record whose values are all zero from no
+  // OPT record at all; its own decoder sets the field the same way.
   message._edns_present = 1;
 }
 
@@ -77,12 +76,13 @@ struct sectionPart {
 
 }  // namespace
 
-Result<ldnsPkt> unpackMessage(std::span<const std::uint8_t> wire) {
+Result<dnsMessage> unpackMessage(std::span<const std::uint8_t> wire) {
   if (wire.size() < headerSize) return fail("dns: short read");
   ldnsPkt message(ldns_pkt_new());
   if (!message) return fail("dns: out of memory");
+  const std::uint16_t flags = ldns_read_uint16(wire.data() + 2);
   const std::uint8_t flagsHigh = wire[2], flagsLow = wire[3];
-  ldns_pkt_set_id(message.get(), readUint16(wire, 0));
+  ldns_pkt_set_id(message.get(), ldns_read_uint16(wire.data()));
   ldns_pkt_set_qr(message.get(), (flagsHigh & 0x80) != 0);
   ldns_pkt_set_opcode(message.get(), static_cast<ldns_pkt_opcode>((flagsHigh >> 3) & 0x0f));
   ldns_pkt_set_aa(message.get(), (flagsHigh & 0x04) != 0);
@@ -92,7 +92,6 @@ Result<ldnsPkt> unpackMessage(std::span<const std::uint8_t> wire) {
   ldns_pkt_set_ad(message.get(), (flagsLow & 0x20) != 0);
   ldns_pkt_set_cd(message.get(), (flagsLow & 0x10) != 0);
   ldns_pkt_set_rcode(message.get(), flagsLow & 0x0f);
-  ldns_pkt_set_querytime(message.get(), flagsRecorded | readUint16(wire, 2));
 
   static constexpr std::array<sectionPart, 4> parts = {{
       {LDNS_SECTION_QUESTION, 4, LDNS_STATUS_WIRE_INCOMPLETE_QUESTION},
@@ -102,7 +101,7 @@ Result<ldnsPkt> unpackMessage(std::span<const std::uint8_t> wire) {
   }};
   std::size_t at = headerSize;
   for (const auto& part : parts) {
-    const std::uint16_t count = readUint16(wire, part.countAt);
+    const std::uint16_t count = ldns_read_uint16(wire.data() + part.countAt);
     for (std::uint16_t i = 0; i < count; ++i) {
       const std::size_t start = at;
       ldns_rr* decoded = nullptr;
@@ -124,10 +123,13 @@ Result<ldnsPkt> unpackMessage(std::span<const std::uint8_t> wire) {
       static_cast<void>(record.release());  // the packet owns it now
     }
   }
-  return message;
+  return dnsMessage{std::move(message), flags};
 }
 
-bool headerZeroFlag(const ldns_pkt& message) {
-  const std::uint32_t recorded = ldns_pkt_querytime(&message);
-  return (recorded & flagsRecorded) != 0 && (recorded & zeroFlagMask) != 0;
+bool headerZeroFlag(const dnsMessage& message) { return (message.flags & zeroFlagMask) != 0; }
+
+int responseCode(const ldns_pkt& message) {
+  int rcode = ldns_pkt_get_rcode(&message);
+  if (ldns_pkt_edns(&message)) rcode |= ldns_pkt_edns_extended_rcode(&message) << 4;
+  return rcode;
 }

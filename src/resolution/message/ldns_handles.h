@@ -8,6 +8,7 @@
 #include <ldns/ldns.h>
 // clang-format on
 
+#include <cstdlib>
 #include <memory>
 
 struct ldnsPktDeleter {
@@ -19,11 +20,13 @@ struct ldnsRrDeleter {
 struct ldnsRdfDeleter {
   void operator()(ldns_rdf* p) const noexcept { ldns_rdf_deep_free(p); }
 };
-struct ldnsBufferDeleter {
-  void operator()(ldns_buffer* p) const noexcept { ldns_buffer_free(p); }
+
+// A text that ldns made with malloc (ldns_rdf2str, ldns_rr_type2str and the like).
+struct ldnsTextDeleter {
+  void operator()(char* p) const noexcept { std::free(p); }
 };
 
 using ldnsPkt = std::unique_ptr<ldns_pkt, ldnsPktDeleter>;
 using ldnsRr = std::unique_ptr<ldns_rr, ldnsRrDeleter>;
 using ldnsRdf = std::unique_ptr<ldns_rdf, ldnsRdfDeleter>;
-using ldnsBuffer = std::unique_ptr<ldns_buffer, ldnsBufferDeleter>;
+using ldnsText = std::unique_ptr<char, ldnsTextDeleter>;

@@ -1,13 +1,13 @@
-// The presentation text of a whole DNS message: header, EDNS pseudo-section and the four sections.
+#include "resolution/message/presentation.h"
+
 #include <fmt/format.h>
 
 #include <array>
 #include <span>
 #include <string_view>
 
-#include "resolution/message/dns_message.h"
+#include "resolution/message/escaped_text.h"
 #include "resolution/message/record_text.h"
-#include "resolution/message/wire_read.h"
 
 namespace {
 
@@ -31,16 +31,10 @@ std::string optionName(std::uint16_t code) {
   return fmt::format("OPTION{}", code);
 }
 
-std::string hexText(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  for (const auto byte : bytes) out += fmt::format("{:02x}", byte);
-  return out;
-}
-
 std::string optionText(std::uint16_t code, std::span<const std::uint8_t> data) {
   auto line = fmt::format("; {}:", optionName(code));
   if (code == optionExtendedError && data.size() >= 2) {
-    line += fmt::format(" {}", readUint16(data, 0));
+    line += fmt::format(" {}", ldns_read_uint16(data.data()));
     if (data.size() > 2) line += fmt::format(" \"{}\"", characterText(data.subspan(2)));
   } else if (!data.empty()) {
     line += ' ' + hexText(data);
@@ -62,12 +56,12 @@ std::string ednsText(const ldns_pkt& message) {
   std::size_t at = 0;
   while (at < options.size()) {
     const auto rest = options.size() - at;
-    const std::size_t length = rest < 4 ? 0 : readUint16(options, at + 2);
+    const std::size_t length = rest < 4 ? 0 : ldns_read_uint16(options.data() + at + 2);
     if (rest < 4 || rest - 4 < length) {
       out += "; cut-off option: " + hexText(options.subspan(at)) + '\n';
       break;
     }
-    out += optionText(readUint16(options, at), options.subspan(at + 4, length));
+    out += optionText(ldns_read_uint16(options.data() + at), options.subspan(at + 4, length));
     at += 4 + length;
   }
   return out;
@@ -97,16 +91,15 @@ std::string questionText(const ldns_rr_list* questions) {
   return out;
 }
 
-std::string headerText(const ldns_pkt& message) {
-  int rcode = ldns_pkt_get_rcode(&message);
-  if (ldns_pkt_edns(&message)) rcode |= ldns_pkt_edns_extended_rcode(&message) << 4;
+std::string headerText(const dnsMessage& whole) {
+  const ldns_pkt& message = *whole.packet;
   const std::array<std::pair<bool, std::string_view>, 8> flags = {{
       {ldns_pkt_qr(&message), "qr"},
       {ldns_pkt_aa(&message), "aa"},
       {ldns_pkt_tc(&message), "tc"},
       {ldns_pkt_rd(&message), "rd"},
       {ldns_pkt_ra(&message), "ra"},
-      {headerZeroFlag(message), "z"},
+      {headerZeroFlag(whole), "z"},
       {ldns_pkt_ad(&message), "ad"},
       {ldns_pkt_cd(&message), "cd"},
   }};
@@ -118,15 +111,16 @@ std::string headerText(const ldns_pkt& message) {
       ";; opcode: {}, status: {}, id: {}\n"
       ";; flags:{}; QUERY: {}, ANSWER: {}, AUTHORITY: {}, ADDITIONAL: {}\n",
       lookupText(ldns_opcodes, ldns_pkt_get_opcode(&message), "OPCODE"),
-      lookupText(ldns_rcodes, rcode, "RCODE"), ldns_pkt_id(&message), flagText,
+      lookupText(ldns_rcodes, responseCode(message), "RCODE"), ldns_pkt_id(&message), flagText,
       ldns_pkt_qdcount(&message), ldns_pkt_ancount(&message), ldns_pkt_nscount(&message),
       ldns_pkt_arcount(&message));
 }
 
 }  // namespace
 
-std::string presentationText(const ldns_pkt& message) {
-  std::string out = headerText(message);
+std::string presentationText(const dnsMessage& whole) {
+  const ldns_pkt& message = *whole.packet;
+  std::string out = headerText(whole);
   if (ldns_pkt_edns(&message)) out += ednsText(message);
   out += questionText(ldns_pkt_question(&message));
   out += sectionText("ANSWER", ldns_pkt_answer(&message));

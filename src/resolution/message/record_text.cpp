@@ -2,31 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <span>
-#include <string_view>
 
+#include "resolution/message/escaped_text.h"
 #include "resolution/message/svcb_params.h"
 
 namespace {
-
-struct mallocDeleter {
-  void operator()(char* p) const noexcept { std::free(p); }
-};
-using mallocText = std::unique_ptr<char, mallocDeleter>;
-
-// Appends the byte, behind a backslash when it is one of `special`, as a backslash and three
-// decimal digits when it is outside printable ASCII.
-void appendEscaped(std::string& out, std::uint8_t byte, std::string_view special) {
-  if (byte < 0x20 || byte > 0x7e) {
-    out += fmt::format("\\{:03}", byte);
-    return;
-  }
-  if (special.find(static_cast<char>(byte)) != std::string_view::npos) out += '\\';
-  out += static_cast<char>(byte);
-}
 
 std::span<const std::uint8_t> bytesOf(const ldns_rdf& field) {
   return {ldns_rdf_data(&field), ldns_rdf_size(&field)};
@@ -35,14 +16,13 @@ std::span<const std::uint8_t> bytesOf(const ldns_rdf& field) {
 // The generic form of data that has no other text: "\#", its length and its bytes in hex.
 std::string genericText(std::span<const std::uint8_t> data) {
   std::string out = fmt::format("\\# {}", data.size());
-  if (!data.empty()) out += ' ';
-  for (const auto byte : data) out += fmt::format("{:02x}", byte);
+  if (!data.empty()) out += ' ' + hexText(data);
   return out;
 }
 
 std::string fieldText(const ldns_rdf& field) {
   if (ldns_rdf_get_type(&field) == LDNS_RDF_TYPE_DNAME) return nameText(field);
-  const mallocText text(ldns_rdf2str(&field));
+  const ldnsText text(ldns_rdf2str(&field));
   if (!text) return genericText(bytesOf(field));
   return text.get();
 }
@@ -57,34 +37,13 @@ std::string serviceBindingText(const ldns_rr& record) {
 
 }  // namespace
 
-std::string nameText(const ldns_rdf& name) {
-  const auto wire = bytesOf(name);
-  std::string out;
-  std::size_t at = 0;
-  while (at < wire.size() && wire[at] != 0) {
-    const std::size_t length = wire[at];
-    for (const auto byte : wire.subspan(at + 1, std::min(length, wire.size() - at - 1))) {
-      appendEscaped(out, byte, " \"'().;@\\");
-    }
-    out += '.';
-    at += 1 + length;
-  }
-  return out.empty() ? "." : out;
-}
-
-std::string characterText(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  for (const auto byte : bytes) appendEscaped(out, byte, "\"\\");
-  return out;
-}
-
 std::string typeText(ldns_rr_type type) {
-  const mallocText text(ldns_rr_type2str(type));
+  const ldnsText text(ldns_rr_type2str(type));
   return text ? std::string(text.get()) : fmt::format("TYPE{}", static_cast<unsigned>(type));
 }
 
 std::string classText(ldns_rr_class rrClass) {
-  const mallocText text(ldns_rr_class2str(rrClass));
+  const ldnsText text(ldns_rr_class2str(rrClass));
   return text ? std::string(text.get()) : fmt::format("CLASS{}", static_cast<unsigned>(rrClass));
 }
 

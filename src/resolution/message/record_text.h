@@ -1,20 +1,9 @@
-// Presentation text of names, types, classes and resource records.
+// Presentation text of types, classes and resource records.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "resolution/message/ldns_handles.h"
-
-// Returns a name in wire form as its fully qualified text: labels joined by dots and a final dot.
-// Within a label a blank, " ' ( ) . ; @ and \ print behind a backslash and bytes outside printable
-// ASCII as a backslash and three decimal digits; "=" prints as itself. Never fails.
-[[nodiscard]] std::string nameText(const ldns_rdf& name);
-
-// Returns bytes as the inside of a quoted character string: " and \ behind a backslash, bytes
-// outside printable ASCII as a backslash and three decimal digits, every other byte as itself.
-[[nodiscard]] std::string characterText(std::span<const std::uint8_t> bytes);
 
 // Returns the mnemonic of a record type (TYPEnnn when it has none) and of a class (CLASSnnn).
 [[nodiscard]] std::string typeText(ldns_rr_type type);

@@ -10,8 +10,8 @@
 
 #include "base/base64.h"
 #include "net/ip_address.h"
-#include "resolution/message/record_text.h"
-#include "resolution/message/wire_read.h"
+#include "resolution/message/escaped_text.h"
+#include "resolution/message/ldns_handles.h"
 
 namespace {
 
@@ -42,12 +42,12 @@ splitParams split(std::span<const std::uint8_t> data) {
   splitParams out;
   std::size_t at = 0;
   while (at < data.size()) {
-    if (data.size() - at < 4 || data.size() - at - 4 < readUint16(data, at + 2)) {
+    if (data.size() - at < 4 || data.size() - at - 4 < ldns_read_uint16(data.data() + at + 2)) {
       out.complete = false;
       break;
     }
-    const std::uint16_t length = readUint16(data, at + 2);
-    out.params.push_back({readUint16(data, at), data.subspan(at + 4, length)});
+    const std::uint16_t length = ldns_read_uint16(data.data() + at + 2);
+    out.params.push_back({ldns_read_uint16(data.data() + at), data.subspan(at + 4, length)});
     at += 4 + std::size_t{length};
   }
   return out;
@@ -166,14 +166,14 @@ std::string valueText(std::uint16_t key, std::span<const std::uint8_t> value) {
       std::string out;
       for (std::size_t at = 0; at < value.size(); at += 2) {
         if (at != 0) out += ',';
-        out += keyName(readUint16(value, at));
+        out += keyName(ldns_read_uint16(value.data() + at));
       }
       return out;
     }
     case keyAlpn:
       return alpnText(value);
     case keyPort:
-      return fmt::format("{}", readUint16(value, 0));
+      return fmt::format("{}", ldns_read_uint16(value.data()));
     case keyIpv4Hint:
       return addressesText(value, false);
     case keyIpv6Hint:

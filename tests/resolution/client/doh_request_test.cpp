@@ -1,5 +1,6 @@
-// DNS-over-HTTPS requests against the fixture server on a loopback port: the request as the server
-// saw it, the response's ID, every error text, and the set-up and rebuild of the HTTP client.
+// DNS-over-HTTPS requests against the fixture server on a loopback port: the request URL, the
+// request as the server saw it, the response's ID, every error text, and the set-up and rebuild of
+// the HTTP client.
 #include "resolution/client/doh_request.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,13 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "base/base64.h"
+#include "https/tls_setup.h"
+#include "resolution/client/doh_session.h"
+#include "resolution/client/upstream.h"
 #include "support/harness.h"
 #include "support/loopback_fixture.h"
 #include "support/shop_scenario.h"
-#include "https/tls_setup.h"
-#include "base/base64.h"
-#include "resolution/client/doh_session.h"
 
 namespace {
 
@@ -57,14 +59,38 @@ tlsContext freshTls() {
   return tls ? std::move(*tls) : tlsContext{};
 }
 
-Result<ldnsPkt> requestOnce(const dohServer& server, const upstreamOptions& options) {
+// One request on a client of its own; a request that ran out of time writes the error report line
+// as the client facade does.
+Result<dnsMessage> requestOnce(const dohServer& server, const upstreamOptions& options) {
   auto tls = freshTls();
   auto client = newDohHttpClient(server, loopback, options, tls);
   if (!client) return std::unexpected(client.error());
-  return dohRequest(*client, server, query);
+  auto response = dohRequest(*client, server, query);
+  if (response) return std::move(*response);
+  if (response.error().timedOut) reportTimeout(server.urlText, *response.error().timedOut);
+  return std::unexpected(response.error().error);
 }
 
 }  // namespace
+
+TEST(DohUrl, CarriesOnlyTheDnsParameter) {
+  const std::vector<std::uint8_t> wire = {0x00, 0x00, 0x01, 0x00, 0xfb, 0xff};
+  struct {
+    std::string_view resolver, want;
+  } const cases[] = {
+      {"https://dns.resolver.test/dns-query",
+       "https://dns.resolver.test:443/dns-query?dns=AAABAPv_"},
+      {"https://alice@dns.resolver.test/dns-query?name=x#f",
+       "https://alice@dns.resolver.test:443/dns-query?dns=AAABAPv_"},
+      {"https://[2001:db8::53]/q", "https://[2001:db8::53]:443/q?dns=AAABAPv_"},
+      {"https://dns.resolver.test?x/dns-query", "https://dns.resolver.test:443?dns=AAABAPv_"},
+  };
+  for (const auto& c : cases) {
+    const auto client = createUpstream(c.resolver, {});
+    ASSERT_TRUE(client) << c.resolver;
+    EXPECT_EQ(dohRequestUrl(std::get<dohServer>(client->kind), wire), c.want) << c.resolver;
+  }
+}
 
 TEST(DohExchange, SendsTheQueryWithIdZeroAndRestoresTheCallersId) {
   e2e::loopbackFixture server;
@@ -74,8 +100,8 @@ TEST(DohExchange, SendsTheQueryWithIdZeroAndRestoresTheCallersId) {
 
   const auto response = requestOnce(target, {});
   ASSERT_TRUE(response) << response.error().text;
-  EXPECT_EQ(ldns_pkt_id(response->get()), 0xbeef);
-  EXPECT_EQ(ldns_pkt_ancount(response->get()), 1);
+  EXPECT_EQ(ldns_pkt_id(response->packet.get()), 0xbeef);
+  EXPECT_EQ(ldns_pkt_ancount(response->packet.get()), 1);
 
   const auto seen = requestsSeen(server);
   ASSERT_EQ(seen.size(), 1u);
@@ -91,6 +117,21 @@ TEST(DohExchange, SendsTheQueryWithIdZeroAndRestoresTheCallersId) {
        {"user-agent", "content-type", "content-length", "accept-encoding", "authorization"}) {
     EXPECT_FALSE(seen[0]["headers"].contains(absent)) << absent;
   }
+}
+
+TEST(DohExchange, SendsThePathAsWritten) {
+  e2e::loopbackFixture server;
+  startServer(server, json::object());
+  ASSERT_EQ(server.failure, "");
+  const std::string_view paths[] = {"/a/../dns-query", "/./dns-query", "/a/b/../../dns-query/."};
+  for (const auto path : paths) {
+    const auto response =
+        requestOnce(serverAt("https://dns.resolver.test" + std::string(path), server.port), {});
+    EXPECT_TRUE(response) << path << ": " << response.error().text;
+  }
+  const auto seen = requestsSeen(server);
+  ASSERT_EQ(seen.size(), std::size(paths));
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i]["path"], paths[i]);
 }
 
 TEST(DohExchange, FailuresNameTheServer) {
@@ -213,36 +254,38 @@ TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
   const Error noHost{"dialing \"dns.resolver.test:443\": resolving hostname: no such host"};
 
   {  // the first set-up fails: nothing is sent
-    auto doh = serverAt("https://dns.resolver.test/dns-query", server.port);
+    const auto doh = serverAt("https://dns.resolver.test/dns-query", server.port);
+    dohSession session;
     replies.push_back(std::unexpected(noHost));
-    const auto response = dohExchange(doh, {}, query, resolve, tls);
+    const auto response = dohExchange(session, doh, {}, query, resolve, tls);
     ASSERT_FALSE(response);
-    EXPECT_EQ(response.error().text,
+    EXPECT_EQ(response.error().error.text,
               "failed to init http client: initializing http transport: "
               "bootstrapping " +
                   origin + "/dns-query: " + noHost.text);
   }
   {  // the request fails and so does the rebuild
-    auto doh = serverAt("https://dns.resolver.test/404", server.port);
+    const auto doh = serverAt("https://dns.resolver.test/404", server.port);
+    dohSession session;
     replies.push_back(loopback);
     replies.push_back(std::unexpected(noHost));
-    const auto response = dohExchange(doh, {}, query, resolve, tls);
+    const auto response = dohExchange(session, doh, {}, query, resolve, tls);
     ASSERT_FALSE(response);
     EXPECT_EQ(
-        response.error().text,
+        response.error().error.text,
         "returned: \"expected status 200, got 404 from " + origin +
             "/404\", deferred: \"initializing http transport: bootstrapping " + origin +
             "/404: dialing \\\"dns.resolver.test:443\\\": resolving hostname: no such host\"");
   }
   {  // a good exchange; an IP address host is not resolved
-    auto doh = serverAt("https://127.0.0.1/dns-query", server.port);
-    const auto response = dohExchange(doh, {}, query, resolve, tls);
-    EXPECT_TRUE(response) << response.error().text;
+    const auto doh = serverAt("https://127.0.0.1/dns-query", server.port);
+    dohSession session;
+    const auto response = dohExchange(session, doh, {}, query, resolve, tls);
+    EXPECT_TRUE(response) << response.error().error.text;
   }
   EXPECT_EQ(asked, (std::vector<std::string>{"dns.resolver.test", "dns.resolver.test",
                                              "dns.resolver.test"}));
   EXPECT_EQ(requestsSeen(server).size(), 2u);
-  closeRetiredDohTransports();
 }
 
 TEST(DohTransport, SecondClientResumesTheTlsSessionAndTheTrustStoreLoadsOnce) {
@@ -256,14 +299,16 @@ TEST(DohTransport, SecondClientResumesTheTlsSessionAndTheTrustStoreLoadsOnce) {
       return Result<std::vector<ipAddress>>(loopback);
     };
 
+    keptConnections kept;
     for (int stage = 0; stage < 2; ++stage) {  // as the address and the ECH stage do
-      auto doh = serverAt("https://dns.resolver.test/dns-query", server.port);
-      const auto response = dohExchange(doh, {}, query, resolve, tls);
-      closeDohTransport(doh);
-      ASSERT_TRUE(response) << response.error().text;
+      const auto doh = serverAt("https://dns.resolver.test/dns-query", server.port);
+      dohSession session;
+      const auto response = dohExchange(session, doh, {}, query, resolve, tls);
+      closeDohSession(session, kept);
+      ASSERT_TRUE(response) << response.error().error.text;
       if (stage == 0) firstStore = tls.trustStore.get();
     }
-    closeRetiredDohTransports();
+    kept.clients.clear();
     EXPECT_NE(firstStore, nullptr);
     EXPECT_EQ(tls.trustStore.get(), firstStore) << "the second client reuses the store";
     const auto seen = requestsSeen(server);

@@ -1,3 +1,5 @@
+// Plain DNS through the client facade, against fake servers that each do one odd thing: the
+// answer or error, the queries each protocol saw, and the error report line.
 #include "resolution/client/plain_exchange.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include <regex>
 
 #include "base/quote.h"
+#include "resolution/client/upstream.h"
 #include "support/fake_dns_server.h"
 
 namespace {
@@ -24,7 +27,7 @@ std::uint8_t lastOctetOfFirstAnswer(const ldns_pkt& answer) {
 }
 
 struct outcome {
-  Result<ldnsPkt> answer;
+  Result<dnsMessage> answer;
   std::string stderrText;
 };
 
@@ -36,7 +39,8 @@ outcome exchangeWith(const std::string& resolverText) {
   testing::internal::CaptureStderr();
   auto answer = exchange(*client, query, *tls);
   auto text = testing::internal::GetCapturedStderr();
-  closeUpstream(*client);
+  keptConnections kept;
+  closeUpstream(*client, kept);
   return {std::move(answer), std::move(text)};
 }
 
@@ -139,8 +143,8 @@ TEST(PlainExchange, HandlesServersThatDoOneOddThing) {
 
     if (c.want.empty()) {
       ASSERT_TRUE(got.answer) << got.answer.error().text;
-      EXPECT_EQ(ldns_pkt_id(got.answer->get()), query.Id);
-      EXPECT_EQ(lastOctetOfFirstAnswer(**got.answer), c.octet);
+      EXPECT_EQ(ldns_pkt_id(got.answer->packet.get()), query.Id);
+      EXPECT_EQ(lastOctetOfFirstAnswer(*got.answer->packet), c.octet);
     } else {
       ASSERT_FALSE(got.answer);
       // P is the server's port, L any local port; a want ending in ": " is a prefix.
@@ -182,5 +186,5 @@ TEST(PlainExchange, ResolvesTheServerHostName) {
   ASSERT_NE(server.port, 0);
   const auto got = exchangeWith("localhost:" + std::to_string(server.port));
   ASSERT_TRUE(got.answer) << got.answer.error().text;
-  EXPECT_EQ(lastOctetOfFirstAnswer(**got.answer), 7);
+  EXPECT_EQ(lastOctetOfFirstAnswer(*got.answer->packet), 7);
 }

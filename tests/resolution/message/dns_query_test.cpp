@@ -1,9 +1,10 @@
+#include "resolution/message/dns_query.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "resolution/message/dns_message.h"
 #include "support/dns_test_bytes.h"
 
 TEST(FullyQualified, AddsTheDotOnlyWhenTheLastDotIsUnescaped) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "resolution/message/dns_json.h"
-#include "resolution/message/dns_message.h"
+#include "resolution/message/dns_wire.h"
 #include "support/dns_test_bytes.h"
 
 namespace {
@@ -23,7 +23,7 @@ std::string summaryLine(const dnsResponse& summary) {
 std::string summaryLineOf(const wireBytes& wire) {
   const auto message = unpackMessage(wire);
   if (!message) return "undecodable: " + message.error().text;
-  const auto summary = summarizeResponse(**message);
+  const auto summary = summarizeResponse(*message);
   if (!summary) return "error: " + summary.error().text;
   return summaryLine(*summary);
 }
@@ -130,7 +130,7 @@ TEST(MessageJson, NamesTheMembersInOrder) {
       0x8180, 2,
       {record(questionName, typeCname, cdnShopTest), record(cdnOwner, typeA, {192, 0, 2, 10})}));
   ASSERT_TRUE(message) << message.error().text;
-  const auto text = messageJson(**message);
+  const auto text = messageJson(*message);
   ASSERT_TRUE(text) << text.error().text;
   const auto object = nlohmann::ordered_json::parse(*text);
   std::vector<std::string> keys;
@@ -148,7 +148,7 @@ TEST(MessageJson, NamesTheMembersInOrder) {
 
   const auto empty = unpackMessage(addressResponse(0x8180, 0, {}));
   ASSERT_TRUE(empty);
-  const auto emptyText = messageJson(**empty);
+  const auto emptyText = messageJson(*empty);
   ASSERT_TRUE(emptyText);
   EXPECT_TRUE(nlohmann::json::parse(*emptyText)["Answer"].is_null());
 }

@@ -1,8 +1,9 @@
+#include "resolution/message/dns_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "resolution/message/dns_message.h"
 #include "support/dns_test_bytes.h"
 
 namespace {
@@ -151,12 +152,12 @@ TEST(UnpackMessage, KeepsHeaderFlagsAndTakesOutTheOptRecord) {
                             question(webShopTest, typeA),
                             {0, 0, 41, 0x04, 0xd0, 0, 0, 0x80, 0, 0, 6, 0, 10, 0, 2, 0xab, 0xcd}}));
     ASSERT_TRUE(message) << c.name << ": " << message.error().text;
-    EXPECT_EQ(ldns_pkt_qr(message->get()), c.qr) << c.name;
-    EXPECT_EQ(headerZeroFlag(**message), c.zero) << c.name;
-    EXPECT_EQ(ldns_pkt_id(message->get()), 0x1234) << c.name;
-    EXPECT_EQ(ldns_pkt_edns_udp_size(message->get()), 1232) << c.name;
-    EXPECT_TRUE(ldns_pkt_edns_do(message->get())) << c.name;
-    EXPECT_EQ(ldns_pkt_arcount(message->get()), 0) << c.name;
+    EXPECT_EQ(ldns_pkt_qr(message->packet.get()), c.qr) << c.name;
+    EXPECT_EQ(headerZeroFlag(*message), c.zero) << c.name;
+    EXPECT_EQ(ldns_pkt_id(message->packet.get()), 0x1234) << c.name;
+    EXPECT_EQ(ldns_pkt_edns_udp_size(message->packet.get()), 1232) << c.name;
+    EXPECT_TRUE(ldns_pkt_edns_do(message->packet.get())) << c.name;
+    EXPECT_EQ(ldns_pkt_arcount(message->packet.get()), 0) << c.name;
   }
 }
 

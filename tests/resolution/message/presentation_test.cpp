@@ -1,17 +1,18 @@
+#include "resolution/message/presentation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "resolution/message/dns_message.h"
+#include "resolution/message/escaped_text.h"
 #include "support/dns_test_bytes.h"
-#include "resolution/message/record_text.h"
 
 namespace {
 
 std::string textOf(const wireBytes& wire) {
   const auto message = unpackMessage(wire);
   if (!message) return "undecodable: " + message.error().text;
-  return presentationText(**message);
+  return presentationText(*message);
 }
 
 const wireBytes alpnH2 = {0, 1, 0, 3, 2, 'h', '2'};

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "resolution/message/dns_wire.h"
+
 TEST(CheckQuestion, ComparesCountTypeAndName) {
   using bytes = std::vector<std::uint8_t>;
   const bytes header1{0x4a, 0x21, 0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0};
@@ -46,7 +48,7 @@ TEST(CheckQuestion, ComparesCountTypeAndName) {
   for (const auto& c : cases) {
     const auto answer = unpackMessage(c.answer);
     ASSERT_TRUE(answer) << c.name << ": " << answer.error().text;
-    const auto got = checkQuestion(**answer, query);
-    EXPECT_EQ(got ? got->text : "", c.want) << c.name;
+    const auto got = checkQuestion(*answer->packet, query);
+    EXPECT_EQ(got ? "" : got.error().text, c.want) << c.name;
   }
 }
