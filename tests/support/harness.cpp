@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <net/if.h>
-#include <poll.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -18,6 +16,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/child_process.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -25,19 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using clock = std::chrono::steady_clock;
-
-// An argument vector whose C pointers stay valid for as long as the object lives.
-struct cVector {
-  std::vector<std::string> texts;
-  std::vector<char*> pointers;
-  explicit cVector(std::vector<std::string> values) : texts(std::move(values)) {
-    for (auto& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-  }
-  cVector(const cVector&) = delete;
-  cVector& operator=(const cVector&) = delete;
-  char* const* get() const { return pointers.data(); }
-};
+using childproc::cVector;
 
 std::string makeTempDir() {
   std::string pattern = (fs::temp_directory_path() / "kelvaro-e2e-XXXXXX").string();
@@ -79,11 +67,6 @@ struct plan {
   clock::time_point deadline;
 };
 
-int msLeft(clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 bool loopbackUp() {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -94,44 +77,6 @@ bool loopbackUp() {
   ok = ok && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
   close(fd);
   return ok;
-}
-
-bool awaitReady(int fd, clock::time_point deadline) {
-  char buffer[256];
-  std::size_t used = 0;
-  while (msLeft(deadline) > 0 && used < sizeof buffer) {
-    pollfd watch{fd, POLLIN, 0};
-    if (poll(&watch, 1, msLeft(deadline)) <= 0) return false;
-    const ssize_t got = read(fd, buffer + used, sizeof buffer - used);
-    if (got <= 0) return false;
-    used += static_cast<std::size_t>(got);
-    if (std::string_view(buffer, used).find("ready\n") != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-// Waits for the process until the deadline; kills it when the deadline passes. Returns its wait
-// status, or -1 when it had to be killed.
-int waitBounded(pid_t pid, clock::time_point deadline) {
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return status;
-    if (done < 0) return -1;
-    if (msLeft(deadline) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    const timespec pause{0, 5'000'000};
-    nanosleep(&pause, nullptr);
-  }
-}
-
-void stopAll(const pid_t* pids, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) kill(pids[i], SIGTERM);
-  const auto deadline = clock::now() + std::chrono::seconds(3);
-  for (std::size_t i = 0; i < count; ++i) waitBounded(pids[i], deadline);
 }
 
 int holder(const plan& p) {
@@ -146,47 +91,38 @@ int holder(const plan& p) {
 
   pid_t pids[16];
   std::size_t started = 0;
+  const auto stopFixtures = [&] { childproc::stopChildren({pids, started}); };
   for (const auto& fixture : p.fixtures) {
     int ready[2];
-    if (started == 16 || pipe2(ready, O_CLOEXEC) != 0) return stopAll(pids, started), 107;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(nullFd, 0);
-      dup2(ready[1], 1);
-      dup2(logFd, 2);
-      execve(fixture->get()[0], fixture->get(), environ);
-      _exit(127);
-    }
+    if (started == 16 || pipe2(ready, O_CLOEXEC) != 0) return stopFixtures(), 107;
+    const pid_t pid = childproc::startChild(fixture->get(), nullptr, {nullFd, ready[1], logFd});
     close(ready[1]);
-    if (pid < 0) return stopAll(pids, started), 108;
+    if (pid < 0) return stopFixtures(), 108;
     pids[started++] = pid;
-    if (!awaitReady(ready[0], p.deadline)) return stopAll(pids, started), 109;
+    char seen[256];
+    const auto used = childproc::readUntilMarker(ready[0], "ready\n", p.deadline, seen);
+    if (std::string_view(seen, used).find("ready\n") == std::string_view::npos) {
+      return stopFixtures(), 109;
+    }
   }
 
   const int outFd = open(p.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int errFd = open(p.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int goneReader[2] = {-1, -1};
   if (p.descriptors == startingDescriptors::stderrReaderGone) {
-    if (pipe2(goneReader, O_CLOEXEC) != 0) return stopAll(pids, started), 111;
+    if (pipe2(goneReader, O_CLOEXEC) != 0) return stopFixtures(), 111;
     close(goneReader[0]);
   }
-  const pid_t binary = fork();
-  if (binary == 0) {
-    dup2(nullFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    if (p.descriptors == startingDescriptors::stderrReaderGone) dup2(goneReader[1], 2);
-    if (p.descriptors == startingDescriptors::allClosed) close(0), close(1);
-    if (p.descriptors == startingDescriptors::stderrClosed ||
-        p.descriptors == startingDescriptors::allClosed) {
-      close(2);
-    }
-    execve(p.binaryArgs->get()[0], p.binaryArgs->get(), p.binaryEnv->get());
-    _exit(127);
-  }
+  const bool allClosed = p.descriptors == startingDescriptors::allClosed;
+  const bool errClosed = allClosed || p.descriptors == startingDescriptors::stderrClosed;
+  const int errTarget =
+      p.descriptors == startingDescriptors::stderrReaderGone ? goneReader[1] : errFd;
+  const pid_t binary = childproc::startChild(
+      p.binaryArgs->get(), p.binaryEnv->get(),
+      {allClosed ? -1 : nullFd, allClosed ? -1 : outFd, errClosed ? -1 : errTarget});
   if (goneReader[1] >= 0) close(goneReader[1]);
-  const int status = binary < 0 ? -1 : waitBounded(binary, p.deadline);
-  stopAll(pids, started);
+  const int status = binary < 0 ? -1 : childproc::waitChild(binary, p.deadline);
+  stopFixtures();
 
   const int statusFd = open(p.statusFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -232,7 +168,8 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
 
   const pid_t child = fork();
   if (child == 0) _exit(holder(p));
-  const int status = child < 0 ? -1 : waitBounded(child, p.deadline + std::chrono::seconds(5));
+  const int status =
+      child < 0 ? -1 : childproc::waitChild(child, p.deadline + std::chrono::seconds(5));
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     result.failure = "sandbox set-up failed with status " +
                      std::to_string(status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
