@@ -7,6 +7,8 @@
 #include "resolution/message/dns_wire.h"
 #include "resolution/message/presentation.h"
 
+using namespace kelvaro;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto message = unpackMessage(std::span(data, size));
   if (!message) return 0;

@@ -7,6 +7,8 @@
 #include "command_line/normalise.h"
 #include "resolution/client/upstream.h"
 
+using namespace kelvaro;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)extractDomain(text);

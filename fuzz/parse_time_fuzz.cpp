@@ -6,6 +6,8 @@
 
 #include "registration/report/parse_time.h"
 
+using namespace kelvaro;
+
 // The first byte chooses TZ; the rest is the date.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

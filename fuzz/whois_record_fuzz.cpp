@@ -9,6 +9,8 @@
 #include "registration/record/whois_decode.h"
 #include "registration/report/whois_report.h"
 
+using namespace kelvaro;
+
 // The first byte sets the size of the pieces the rest is cut into; the body must decode the same
 // way whole and cut.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

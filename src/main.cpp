@@ -21,6 +21,7 @@
 #include "resolution/resolver_stage.h"
 #include "settings.h"
 
+namespace kelvaro {
 namespace {
 
 // Guards the run against the surroundings it was started in, before anything else runs. A run
@@ -70,24 +71,31 @@ Result<std::string> dnsStages(tlsContext& tls) {
   return address;
 }
 
+// Hands a failed stage's error to the critical-error exit, in the run sequence's words for that
+// stage when it has any.
+template <typename T>
+void checkStage(const Result<T>& result, std::string_view context = {}) {
+  if (!result) check(context.empty() ? result.error() : wrap(context, result.error()));
+}
+
 [[noreturn]] void runSequence() {
-  if (auto fixed = resolverStage("/etc/resolv.conf"); !fixed) {
-    exitWith(wrap("can't get system resolvers", fixed.error()));
-  }
+  checkStage(resolverStage("/etc/resolv.conf"), "can't get system resolvers");
   // Every HTTPS exchange of the run shares one trust store and one TLS session cache.
   auto tls = newTlsContext();
-  if (!tls) exitWith(wrap("can't set up TLS", tls.error()));
+  checkStage(tls, "can't set up TLS");
   const auto address = dnsStages(*tls);
-  if (!address) exitWith(address.error());
+  checkStage(address);
   const auto record = doWhois(*address, *tls);
-  if (!record) exitWith(wrap("can't finish whois request", record.error()));
+  checkStage(record, "can't finish whois request");
   printWhoisReport(*record);
   std::exit(0);
 }
 
 }  // namespace
+}  // namespace kelvaro
 
 int main(int argc, char** argv) {
+  using namespace kelvaro;
   prepareProcess();
   {
     // Released before the run: the run ends the process without returning here.

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 
+namespace kelvaro {
+
 namespace report {
 
 namespace {
@@ -29,14 +31,13 @@ void message(std::string_view text) {
 
 }  // namespace report
 
-void exitWith(const Error& err) {
-  report::line("Critical error:", err);
+void check(const std::optional<Error>& err) {
+  if (!err) return;
+  report::line("Critical error:", *err);
   // No atexit handler or static destructor runs: a failure may leave a host look-up thread running
   // past its time-out, and tearing the libraries' globals down under it could crash the process
   // after its last line. Every stage has already released what it opened.
   std::_Exit(1);
 }
 
-void check(const std::optional<Error>& err) {
-  if (err) exitWith(*err);
-}
+}  // namespace kelvaro

@@ -11,12 +11,14 @@
 
 // An error prints as its text.
 template <>
-struct fmt::formatter<Error> : fmt::formatter<std::string_view> {
+struct fmt::formatter<kelvaro::Error> : fmt::formatter<std::string_view> {
   template <typename Context>
-  auto format(const Error& err, Context& ctx) const {
+  auto format(const kelvaro::Error& err, Context& ctx) const {
     return fmt::formatter<std::string_view>::format(err.text, ctx);
   }
 };
+
+namespace kelvaro {
 
 namespace report {
 
@@ -42,9 +44,9 @@ void line(const Args&... values) {
 
 }  // namespace report
 
-// Ends the run when err holds an error: writes "Critical error: " and its text, then exits with
-// status 1. With no error it returns at once.
+// The critical-error exit. When err holds an error it writes "Critical error: " and its text as one
+// line and ends the process at once with status 1, running no clean-up; with no error it returns at
+// once.
 void check(const std::optional<Error>& err);
 
-// Writes the critical-error line for err and exits with status 1.
-[[noreturn]] void exitWith(const Error& err);
+}  // namespace kelvaro

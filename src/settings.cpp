@@ -1,5 +1,7 @@
 #include "settings.h"
 
+namespace kelvaro {
+
 namespace settings {
 
 // The build passes the project's version.
@@ -16,3 +18,5 @@ const std::string ArgPrefix = "+";
 std::string _registry = "https://rdap-bootstrap.arin.net/bootstrap/ip/";
 
 }  // namespace settings
+
+}  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kelvaro {
+
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -31,3 +33,5 @@ std::string_view trimBlanks(std::string_view text) {
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return text;
 }
+
+}  // namespace kelvaro

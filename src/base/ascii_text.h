@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 // True when the texts are equal once ASCII letters are taken without regard to case.
 [[nodiscard]] bool equalIgnoringCase(std::string_view a, std::string_view b);
 
@@ -16,3 +18,5 @@
 
 // The text without the spaces, tabs, carriage returns and line feeds at either end.
 [[nodiscard]] std::string_view trimBlanks(std::string_view text);
+
+}  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+namespace kelvaro {
+
 std::string base64Text(std::span<const std::uint8_t> bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
@@ -19,3 +21,5 @@ std::string base64Url(std::span<const std::uint8_t> bytes) {
   }
   return out;
 }
+
+}  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kelvaro {
+
 namespace {
 constexpr std::size_t blockSize = 64 * 1024;
 }
@@ -23,3 +25,5 @@ std::vector<std::string_view> bodyBuffer::pieces() const { return {blocks.begin(
 void bodyBuffer::release(std::size_t piece) {
   if (piece < blocks.size()) std::string().swap(blocks[piece]);
 }
+
+}  // namespace kelvaro

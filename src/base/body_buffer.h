@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kelvaro {
+
 struct bodyBuffer {
   void append(std::string_view bytes);
   [[nodiscard]] std::size_t size() const { return total; }
@@ -18,3 +20,5 @@ struct bodyBuffer {
   std::vector<std::string> blocks;
   std::size_t total = 0;
 };
+
+}  // namespace kelvaro

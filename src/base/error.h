@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 struct Error {
   std::string text;
 };
@@ -37,3 +39,5 @@ using Result = std::expected<T, Error>;
 [[nodiscard]] inline std::unexpected<Error> fail(std::string_view context, const Error& cause) {
   return std::unexpected(wrap(context, cause));
 }
+
+}  // namespace kelvaro

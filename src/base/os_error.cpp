@@ -6,6 +6,8 @@
 
 #include "base/ascii_text.h"
 
+namespace kelvaro {
+
 std::string errnoText(int errnum) {
   char buffer[256] = {};
   // The GNU strerror_r returns the text, in the buffer or in static storage.
@@ -16,3 +18,5 @@ std::string lookupErrorText(int status, int savedErrno) {
   if (status == EAI_SYSTEM) return errnoText(savedErrno);
   return lowerFirst(gai_strerror(status));
 }
+
+}  // namespace kelvaro

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+namespace kelvaro {
+
 namespace {
 
 // One decoded step of a UTF-8 text: the code point, or -1 for a byte that starts no valid sequence.
@@ -136,3 +138,5 @@ bool needsQuoting(std::string_view text) {
   }
   return false;
 }
+
+}  // namespace kelvaro

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 // Returns the text in double quotes. Backslash and double quote are escaped, \a \b \f \n \r \t \v
 // use their short escapes, other non-printable characters and bytes that are not valid UTF-8
 // become \xNN, \uNNNN or \UNNNNNNNN. Printable Unicode characters stay as they are. Never fails.
@@ -24,3 +26,5 @@
 // True when the text needs quoting as a key=value field: it is empty or holds a blank, "=", a
 // double quote, a control character or a character that cannot be printed.
 [[nodiscard]] bool needsQuoting(std::string_view text);
+
+}  // namespace kelvaro

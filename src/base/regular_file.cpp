@@ -8,6 +8,8 @@
 
 #include "base/os_error.h"
 
+namespace kelvaro {
+
 namespace {
 
 // Closes the descriptor on every way out; a failed close is ignored.
@@ -42,3 +44,5 @@ Result<std::string> readRegularFile(const std::filesystem::path& path, std::size
   content.resize(used);
   return content;
 }
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // Returns at most limit bytes from the front of the file at path. The file is opened without
 // blocking and used only when it is a regular file (after following links), so a FIFO, a device
 // such as /dev/zero or a folder never makes the caller wait or grow. Fails with "open <path>: ..."
@@ -14,3 +16,5 @@
 // "read <path>: ..." when reading fails.
 [[nodiscard]] Result<std::string> readRegularFile(const std::filesystem::path& path,
                                                   std::size_t limit);
+
+}  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+namespace kelvaro {
+
 std::string lowerCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -30,3 +32,5 @@ std::string lowerCase(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace kelvaro

@@ -9,6 +9,8 @@
 #include "report.h"
 #include "settings.h"
 
+namespace kelvaro {
+
 namespace {
 
 bool isHelpWord(std::string_view arg) {
@@ -81,3 +83,5 @@ void startUp(std::optional<std::string_view> programPath, std::span<const std::s
   }
   handleArgs(args);
 }
+
+}  // namespace kelvaro

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 // Prints the empty first line, then shows the help (and exits with status 0) for no arguments,
 // a single help word or four and more arguments; otherwise stores the name, the resolver and the
 // family in the settings. programPath is empty when the process got no program path at all.
@@ -23,3 +25,5 @@ void handleArgs(std::span<const std::string_view> args);
 
 // Returns the last element of a path: trailing "/" removed first; "" gives "." and "///" gives "/".
 [[nodiscard]] std::string baseName(std::string_view path);
+
+}  // namespace kelvaro

@@ -3,6 +3,8 @@
 #include "base/unicode_text.h"
 #include "settings.h"
 
+namespace kelvaro {
+
 std::string removeSchemes(std::string_view text) {
   static constexpr std::string_view schemes[] = {"http://", "https://"};
   std::string out;
@@ -52,3 +54,5 @@ std::string cleanDnsURL(std::string_view url) {
   if (parts.size() == 1) return "https://" + text + "/dns-query";
   return "https://" + text;
 }
+
+}  // namespace kelvaro

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kelvaro {
+
 // Returns the text lower-cased, with every "http://" and "https://" removed, cut at the first "/".
 // Ports, user information, queries and other schemes stay. Never fails.
 [[nodiscard]] std::string extractDomain(std::string_view url);
@@ -20,3 +22,5 @@
 
 // Cuts the text at every "/"; empty segments count and there is always at least one segment.
 [[nodiscard]] std::vector<std::string_view> segments(std::string_view text);
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kelvaro {
+
 // "h2", then "http/1.1": a request goes as HTTP/2 when the server selects "h2", else as HTTP/1.1.
 inline const std::vector<std::string> defaultAlpnOffer{"h2", "http/1.1"};
 
@@ -16,3 +18,5 @@ inline const std::vector<std::string> defaultAlpnOffer{"h2", "http/1.1"};
   const bool http2 = std::find(offer.begin(), offer.end(), "h2") != offer.end();
   return static_cast<long>(http2 ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_1_1);
 }
+
+}  // namespace kelvaro

@@ -6,6 +6,8 @@
 #include "base/regular_file.h"
 #include "https/openssl_handles.h"
 
+namespace kelvaro {
+
 namespace {
 
 // Far above any real bundle of root certificates (the system's holds a few hundred kilobytes).
@@ -30,3 +32,5 @@ Result<void> loadCertificateBundle(X509_STORE* store, const std::filesystem::pat
   if (added == 0) return fail(path.string() + " holds no PEM certificate");
   return {};
 }
+
+}  // namespace kelvaro

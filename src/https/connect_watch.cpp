@@ -9,6 +9,8 @@
 #include "https/curl_error.h"
 #include "https/curl_options.h"
 
+namespace kelvaro {
+
 namespace {
 
 std::string secondsText(std::chrono::milliseconds limit) {
@@ -79,3 +81,5 @@ void startRequest(connectWatch& watch, bool https) {
   watch.https = https;
   watch.exceeded.reset();
 }
+
+}  // namespace kelvaro

@@ -12,6 +12,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // The limits of the connection phase when the caller sets none of its own.
 inline constexpr std::chrono::milliseconds defaultConnectLimit{30000};
 inline constexpr std::chrono::milliseconds defaultHandshakeLimit{10000};
@@ -35,3 +37,5 @@ struct connectWatch {
 
 // Starts the clock for the next request.
 void startRequest(connectWatch& watch, bool https);
+
+}  // namespace kelvaro

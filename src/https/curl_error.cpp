@@ -2,6 +2,8 @@
 
 #include "base/quote.h"
 
+namespace kelvaro {
+
 std::string curlCause(CURLcode code, const char* errorBuffer, controlCharacters controls) {
   const char* text =
       errorBuffer != nullptr && *errorBuffer != '\0' ? errorBuffer : curl_easy_strerror(code);
@@ -11,3 +13,5 @@ std::string curlCause(CURLcode code, const char* errorBuffer, controlCharacters 
 Error curlError(std::string_view what, CURLcode code) {
   return {std::string(what) + ": " + curl_easy_strerror(code)};
 }
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // How control characters in libcurl's message are written: as they are, or as visible escapes
 // (for exchanges whose messages may repeat what a server or the environment supplied).
 enum class controlCharacters { kept, escaped };
@@ -19,3 +21,5 @@ enum class controlCharacters { kept, escaped };
 
 // A failure of a libcurl call that has no error buffer: "setting up TLS: Out of memory".
 [[nodiscard]] Error curlError(std::string_view what, CURLcode code);
+
+}  // namespace kelvaro

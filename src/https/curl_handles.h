@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace kelvaro {
+
 struct curlEasyDeleter {
   void operator()(CURL* p) const noexcept { curl_easy_cleanup(p); }
 };
@@ -26,3 +28,5 @@ using curlSlist = std::unique_ptr<curl_slist, curlSlistDeleter>;
 using curlUrl = std::unique_ptr<CURLU, curlUrlDeleter>;
 using curlShare = std::unique_ptr<CURLSH, curlShareDeleter>;
 using curlChars = std::unique_ptr<char, curlCharDeleter>;
+
+}  // namespace kelvaro

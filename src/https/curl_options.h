@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "https/curl_handles.h"
 
+namespace kelvaro {
+
 // Sets options on a handle in turn. After the first failure the rest are skipped, and code keeps
 // that failure.
 struct curlOptions {
@@ -27,3 +29,5 @@ struct curlOptions {
   list.reset(grown);
   return {};
 }
+
+}  // namespace kelvaro

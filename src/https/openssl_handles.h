@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace kelvaro {
+
 struct x509StoreDeleter {
   void operator()(X509_STORE* p) const noexcept { X509_STORE_free(p); }
 };
@@ -23,3 +25,5 @@ struct x509InfoStackDeleter {
 using x509Store = std::unique_ptr<X509_STORE, x509StoreDeleter>;
 using opensslBio = std::unique_ptr<BIO, opensslBioDeleter>;
 using x509InfoStack = std::unique_ptr<STACK_OF(X509_INFO), x509InfoStackDeleter>;
+
+}  // namespace kelvaro

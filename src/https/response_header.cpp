@@ -4,6 +4,8 @@
 
 #include "base/ascii_text.h"
 
+namespace kelvaro {
+
 std::optional<long> statusOf(std::string_view line) {
   if (!line.starts_with("HTTP/")) return std::nullopt;
   long status = 0;
@@ -62,3 +64,5 @@ std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t k
   keep(piece);
   return piece.size();
 }
+
+}  // namespace kelvaro

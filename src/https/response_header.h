@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 // The status of a status line ("HTTP/1.1 302 Found", "HTTP/2 200"), 0 when it holds no number;
 // nothing for a line that is no status line.
 [[nodiscard]] std::optional<long> statusOf(std::string_view line);
@@ -54,3 +56,5 @@ enum class headerStep {
 [[nodiscard]] std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t kept,
                                    std::size_t keepLimit, std::size_t skipLimit,
                                    const std::function<void(std::string_view)>& keep);
+
+}  // namespace kelvaro

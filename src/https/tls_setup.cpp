@@ -13,6 +13,8 @@
 #include "https/curl_error.h"
 #include "https/curl_options.h"
 
+namespace kelvaro {
+
 namespace {
 
 const char* environmentValue(const char* name) {
@@ -106,3 +108,5 @@ Result<void> applyTls(CURL* easy, tlsContext& tls, bool verify) {
   if (options.code != CURLE_OK) return std::unexpected(curlError("setting up TLS", options.code));
   return {};
 }
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include "https/curl_handles.h"
 #include "https/openssl_handles.h"
 
+namespace kelvaro {
+
 // The TLS state of one run. Handles set up with it point into it: it must outlive them and stay
 // where it is (it is neither copied nor moved once made).
 struct tlsContext {
@@ -30,3 +32,5 @@ struct tlsContext {
 // with the context; without it, not at all. An https proxy's certificate is always checked, against
 // the same store. Either way the handle joins the context's TLS session cache.
 [[nodiscard]] Result<void> applyTls(CURL* easy, tlsContext& tls, bool verify);
+
+}  // namespace kelvaro

@@ -13,6 +13,8 @@
 #include "base/ascii_text.h"
 #include "base/quote.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::size_t maxNameLength = 253;
@@ -50,7 +52,7 @@ Result<std::string> checkAceLabel(std::string_view label) {
       punycode_decode(encoded.size(), encoded.data(), &length, points.data(), nullptr);
   if (status != punycode_success) {
     return fail(
-        fmt::format("label {} is not valid punycode: {}", ::quoted(label), punycodeReason(status)));
+        fmt::format("label {} is not valid punycode: {}", kelvaro::quoted(label), punycodeReason(status)));
   }
   return std::string(label);
 }
@@ -63,7 +65,7 @@ Result<std::string> encodeLabel(std::string_view label) {
     const auto* start = reinterpret_cast<const utf8proc_uint8_t*>(label.data() + pos);
     const auto width =
         utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(label.size() - pos), &codePoint);
-    if (width <= 0) return fail(fmt::format("label {} is not valid UTF-8", ::quoted(label)));
+    if (width <= 0) return fail(fmt::format("label {} is not valid UTF-8", kelvaro::quoted(label)));
     points.push_back(static_cast<punycode_uint>(codePoint));
     pos += static_cast<std::size_t>(width);
   }
@@ -73,7 +75,7 @@ Result<std::string> encodeLabel(std::string_view label) {
   const int status =
       punycode_encode(points.size(), points.data(), nullptr, &length, encoded.data());
   if (status != punycode_success) {
-    return fail(fmt::format("label {} cannot be written as punycode: {}", ::quoted(label),
+    return fail(fmt::format("label {} cannot be written as punycode: {}", kelvaro::quoted(label),
                             punycodeReason(status)));
   }
   encoded.resize(length);
@@ -104,7 +106,7 @@ std::string lengthError(std::string_view kind, std::size_t length, std::size_t l
 }
 
 std::string labelError(std::string_view kind, std::string_view label, std::string_view reason) {
-  return fmt::format("bad {} {}: {}", kind, ::quoted(label), reason);
+  return fmt::format("bad {} {}: {}", kind, kelvaro::quoted(label), reason);
 }
 
 // Returns the reason why the last label is refused, or nothing.
@@ -151,9 +153,9 @@ std::optional<std::string> nameError(std::string_view ascii) {
 
 Result<std::string> domainNameAscii(std::string_view name) {
   auto ascii = asciiForm(name);
-  if (!ascii) return fail(fmt::format("bad domain name {}", ::quoted(name)), ascii.error());
+  if (!ascii) return fail(fmt::format("bad domain name {}", kelvaro::quoted(name)), ascii.error());
   if (auto reason = nameError(*ascii))
-    return fail(fmt::format("bad domain name {}: {}", ::quoted(name), *reason));
+    return fail(fmt::format("bad domain name {}: {}", kelvaro::quoted(name), *reason));
   return ascii;
 }
 
@@ -166,3 +168,5 @@ std::string lookupName(std::string_view name) {
   if (status != IDN2_OK || !owned) return whole;
   return owned.get();
 }
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // Returns the ASCII form of the name: every label that holds characters outside ASCII is replaced
 // by its Punycode "xn--" form. The name is valid when a label that begins with "xn--" decodes as
 // Punycode, the ASCII form is 1 to 253 characters long, every label is 1 to 63 characters long, and
@@ -20,3 +22,5 @@
 // bücher.example. A name that is pure ASCII, that holds a backslash (the escapes of presentation
 // form mean nothing to IDNA) or that does not convert is returned as it is. Never fails.
 [[nodiscard]] std::string lookupName(std::string_view name);
+
+}  // namespace kelvaro

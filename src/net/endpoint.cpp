@@ -7,6 +7,8 @@
 #include "net/domain_name.h"
 #include "net/ip_address.h"
 
+namespace kelvaro {
+
 namespace {
 
 struct splitText {
@@ -82,3 +84,5 @@ std::string joinHostPort(std::string_view host, std::uint16_t port) {
 std::string serverAddrText(const serverAddr& server) {
   return joinHostPort(ipText(server.address), server.port);
 }
+
+}  // namespace kelvaro

@@ -9,6 +9,8 @@
 #include "base/error.h"
 #include "net/ip_address.h"
 
+namespace kelvaro {
+
 struct hostPort {
   std::string host;                   // without square brackets; an IPv6 host may carry "%zone"
   std::optional<std::uint16_t> port;  // none when the host part names no port
@@ -35,3 +37,5 @@ struct serverAddr {
 
 // Returns the server's text: 192.0.2.53:53, [2001:db8::53]:53 or [fe80::1%eth0]:53.
 [[nodiscard]] std::string serverAddrText(const serverAddr& server);
+
+}  // namespace kelvaro

@@ -17,6 +17,8 @@
 #include "base/os_error.h"
 #include "net/socket_address.h"
 
+namespace kelvaro {
+
 namespace {
 
 struct addrinfoDeleter {
@@ -91,8 +93,10 @@ Result<std::vector<ipAddress>> serverAddresses(std::string_view host, std::uint1
   const std::string name = ascii ? *ascii : std::string(host);
   auto found = lookupWithin(name, timeout);
   if (!found) {
-    return fail(fmt::format("dialing {}", ::quoted(joinHostPort(host, port))),
+    return fail(fmt::format("dialing {}", kelvaro::quoted(joinHostPort(host, port))),
                 wrap("resolving hostname", found.error()));
   }
   return orderServerAddresses(std::move(*found));
 }
+
+}  // namespace kelvaro

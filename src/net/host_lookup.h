@@ -10,6 +10,8 @@
 #include "base/error.h"
 #include "net/ip_address.h"
 
+namespace kelvaro {
+
 // Returns the addresses sorted for connecting: every IPv4 address before every IPv6 address, each
 // family ascending by numeric value, duplicates once.
 [[nodiscard]] std::vector<ipAddress> orderServerAddresses(std::vector<ipAddress> addresses);
@@ -21,3 +23,5 @@
 [[nodiscard]] Result<std::vector<ipAddress>> serverAddresses(std::string_view host,
                                                              std::uint16_t port,
                                                              std::chrono::milliseconds timeout);
+
+}  // namespace kelvaro

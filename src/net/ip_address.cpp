@@ -7,6 +7,8 @@
 #include <cstring>
 #include <tuple>
 
+namespace kelvaro {
+
 namespace {
 
 std::string ipv4Text(const std::uint8_t* b) {
@@ -82,3 +84,5 @@ std::string aaaaText(const std::array<std::uint8_t, 16>& bytes) {
 bool ipLess(const ipAddress& a, const ipAddress& b) {
   return std::tie(a.v6, a.bytes, a.zone) < std::tie(b.v6, b.bytes, b.zone);
 }
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 struct ipAddress {
   bool v6 = false;
   std::array<std::uint8_t, 16> bytes{};  // IPv4 in the first four bytes
@@ -31,3 +33,5 @@ struct ipAddress {
 // Orders addresses: IPv4 before IPv6, then by numeric value, then no zone before a zone, then zones
 // byte by byte.
 [[nodiscard]] bool ipLess(const ipAddress& a, const ipAddress& b);
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kelvaro {
+
 Result<socketAddress> toSocketAddress(const ipAddress& address, std::uint16_t port) {
   socketAddress out;
   if (!address.v6) {
@@ -59,3 +61,5 @@ serverAddr fromSocketAddress(const sockaddr* address) {
   }
   return out;
 }
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include "base/error.h"
 #include "net/endpoint.h"
 
+namespace kelvaro {
+
 struct socketAddress {
   sockaddr_storage storage{};
   socklen_t length = 0;
@@ -20,3 +22,5 @@ struct socketAddress {
 // Returns the IP address and port of an IPv4 or IPv6 socket address; an IPv6 scope becomes the zone
 // (the interface's name, or its number when it has none).
 [[nodiscard]] serverAddr fromSocketAddress(const sockaddr* address);
+
+}  // namespace kelvaro

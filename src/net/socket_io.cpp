@@ -11,6 +11,8 @@
 #include "base/os_error.h"
 #include "net/socket_address.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::string_view timeoutText = "i/o timeout";
@@ -147,3 +149,5 @@ Result<void> closeConnection(connection& conn) {
   if (fd < 0 || ::close(fd) == 0) return {};
   return fail(fmt::format("close {}: {}", conn.name, errnoText(errno)));
 }
+
+}  // namespace kelvaro

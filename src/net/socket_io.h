@@ -13,6 +13,8 @@
 #include "base/error.h"
 #include "net/ip_address.h"
 
+namespace kelvaro {
+
 // Owns one file descriptor and closes it when it goes out of scope.
 struct socketHandle {
   int fd = -1;
@@ -77,3 +79,5 @@ struct connection {
 
 // Closes the connection's socket now. Fails with "close <connection name>: <cause>".
 [[nodiscard]] Result<void> closeConnection(connection& conn);
+
+}  // namespace kelvaro

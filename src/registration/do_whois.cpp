@@ -7,6 +7,8 @@
 #include "report.h"
 #include "settings.h"
 
+namespace kelvaro {
+
 namespace {
 
 whoisOptions whoisOptionsFromSettings() {
@@ -51,3 +53,5 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
 Result<whoisRecord> doWhois(std::string_view address, tlsContext& tls) {
   return doWhois(address, whoisOptionsFromSettings(), tls);
 }
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include "registration/fetch/rdap_exchange.h"
 #include "registration/record/whois_record.h"
 
+namespace kelvaro {
+
 struct whoisOptions {
   std::string registry;  // the base URL; the address is appended as it is
   // The user agent is the program's own; without an environment, the process's is read.
@@ -26,3 +28,5 @@ struct whoisOptions {
 // The same with the options from settings::_registry, _timeoutWhois and _skipVerify, and the
 // process environment.
 [[nodiscard]] Result<whoisRecord> doWhois(std::string_view address, tlsContext& tls);
+
+}  // namespace kelvaro

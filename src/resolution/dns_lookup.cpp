@@ -4,6 +4,8 @@
 #include "resolution/resolver_query.h"
 #include "settings.h"
 
+namespace kelvaro {
+
 namespace {
 constexpr std::uint16_t typeA = 1;
 constexpr std::uint16_t typeAAAA = 28;
@@ -22,3 +24,5 @@ Result<bool> dnsLookupECH(dnsQuestions& questions) {
   if (!response) return std::unexpected(response.error());
   return presentationText(*response).find("ech=") != std::string::npos;
 }
+
+}  // namespace kelvaro

@@ -6,6 +6,8 @@
 #include "resolution/client/doh_session.h"
 #include "resolution/message/dns_summary.h"
 
+namespace kelvaro {
+
 // What the run's two questions share: the run's TLS context, and the DNS-over-HTTPS connection that
 // the address question's client leaves open so that the ECH question's client can resume its TLS
 // session. Those connections close when this goes away, so its owner keeps it only as long as the
@@ -22,3 +24,5 @@ struct dnsQuestions {
 // Asks for the HTTPS record of settings::_addrToResolve and returns whether the presentation text
 // of the whole response contains "ech=". Fails with the query's error.
 [[nodiscard]] Result<bool> dnsLookupECH(dnsQuestions& questions);
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 #include "resolution/message/dns_query.h"
 #include "settings.h"
 
+namespace kelvaro {
+
 namespace {
 
 struct closeOnExit {
@@ -34,3 +36,5 @@ Result<dnsMessage> queryResolver(std::uint16_t type, tlsContext& tls, keptConnec
   if (!response) return failure(response.error());
   return response;
 }
+
+}  // namespace kelvaro

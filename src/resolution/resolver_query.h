@@ -8,6 +8,8 @@
 #include "resolution/client/doh_session.h"
 #include "resolution/message/dns_wire.h"
 
+namespace kelvaro {
+
 // Creates a client from settings::_resolver, sends one query of the given type for
 // settings::_addrToResolve (a name outside ASCII by its IDNA A-label, as lookupName gives it) and
 // closes the client on every way out, handing a DNS-over-HTTPS connection to kept. Fails with
@@ -15,3 +17,5 @@
 // hold it.
 [[nodiscard]] Result<dnsMessage> queryResolver(std::uint16_t type, tlsContext& tls,
                                                keptConnections& kept);
+
+}  // namespace kelvaro

@@ -4,6 +4,8 @@
 #include "resolution/client/system_resolvers.h"
 #include "settings.h"
 
+namespace kelvaro {
+
 Result<void> resolverStage(const std::filesystem::path& resolvConf) {
   if (settings::_resolver != "system") {
     report::printf("DNS:\t{}\n\n", settings::_resolver);
@@ -15,3 +17,5 @@ Result<void> resolverStage(const std::filesystem::path& resolvConf) {
   report::printf("DNS:\t{} (system)\n\n", settings::_resolver);
   return {};
 }
+
+}  // namespace kelvaro

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace kelvaro;
+
 TEST(Base64, UrlFormLeavesThePaddingOff) {
   struct {
     std::vector<std::uint8_t> bytes;

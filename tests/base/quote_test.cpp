@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kelvaro;
+
 TEST(Quote, EscapesLikeTheMessageFormats) {
   struct {
     std::string_view in, want;

@@ -7,6 +7,8 @@
 
 #include "support/odd_files.h"
 
+using namespace kelvaro;
+
 TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit) {
   const testfiles::oddFiles odd("regular-file");
   const auto& dir = odd.dir;

@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.h"
 
+using namespace kelvaro;
+
 TEST(LowerCase, TurnsEveryInvalidByteIntoReplacementCharacter) {
   // A truncated three-byte sequence, a lone continuation byte and an encoded surrogate.
   EXPECT_EQ(lowerCase("A\xe2\x82Z"), "a\xef\xbf\xbd\xef\xbf\xbdz");

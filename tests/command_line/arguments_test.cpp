@@ -6,6 +6,8 @@
 #include "command_line/arguments.h"
 #include "settings.h"
 
+using namespace kelvaro;
+
 namespace {
 
 struct parsed {

@@ -2,6 +2,8 @@
 
 #include "command_line/normalise.h"
 
+using namespace kelvaro;
+
 TEST(ExtractDomain, ReducesToHostPart) {
   struct {
     std::string_view in, want;

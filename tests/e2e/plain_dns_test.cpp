@@ -7,6 +7,8 @@
 #include "support/harness.h"
 #include "support/shop_scenario.h"
 
+using namespace kelvaro;
+
 namespace {
 
 using json = nlohmann::json;

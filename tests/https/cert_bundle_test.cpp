@@ -10,6 +10,8 @@
 #include "support/harness.h"
 #include "support/odd_files.h"
 
+using namespace kelvaro;
+
 namespace {
 
 struct storeDeleter {

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+using namespace kelvaro;
+
 TEST(ResponseHeader, ReadsStatusLinesAndFields) {
   struct {
     std::string_view line;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace kelvaro;
+
 TEST(DomainName, AcceptsNamesAndGivesTheirAsciiForm) {
   const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
                               std::string(63, 'c') + "." + std::string(61, 'd');

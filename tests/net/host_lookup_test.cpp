@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kelvaro;
+
 namespace {
 
 std::string listText(const std::vector<ipAddress>& addresses) {

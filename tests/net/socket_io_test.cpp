@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace kelvaro;
+
 namespace {
 
 // A TCP listener on ::1 with an ephemeral port; the same port on 127.0.0.1 is normally free.

@@ -15,6 +15,8 @@
 #include "support/fake_environment.h"
 #include "support/rdap_fixture.h"
 
+using namespace kelvaro;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -12,7 +12,7 @@
 
 using environmentValues = std::map<std::string, std::string, std::less<>>;
 
-inline environmentLookup fakeEnvironment(environmentValues values) {
+inline kelvaro::environmentLookup fakeEnvironment(environmentValues values) {
   return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
     const auto found = values.find(name);
     if (found == values.end()) return std::nullopt;

@@ -7,6 +7,8 @@
 #include "https/curl_handles.h"
 #include "net/ip_address.h"
 
+namespace kelvaro {
+
 namespace {
 
 struct urlParts {
@@ -158,3 +160,5 @@ Result<std::string> chooseProxy(std::string_view url, const environmentLookup& e
   if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
   return proxy;
 }
+
+}  // namespace kelvaro

@@ -10,6 +10,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // Looks up one environment variable; nothing when it is unset.
 using environmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
@@ -24,3 +26,5 @@ using environmentLookup = std::function<std::optional<std::string>(std::string_v
 // the HTTP_PROXY value may then come from a request header.
 [[nodiscard]] Result<std::string> chooseProxy(std::string_view url,
                                               const environmentLookup& environment);
+
+}  // namespace kelvaro

@@ -13,6 +13,8 @@
 #include "registration/fetch/redirect.h"
 #include "registration/fetch/request_errors.h"
 
+namespace kelvaro {
+
 namespace {
 
 using clock = std::chrono::steady_clock;
@@ -197,3 +199,5 @@ Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options
     url = std::move(**next);
   }
 }
+
+}  // namespace kelvaro

@@ -14,6 +14,8 @@
 #include "https/tls_setup.h"
 #include "registration/fetch/proxy_choice.h"
 
+namespace kelvaro {
+
 // Bodies larger than this (after gzip decoding) are refused.
 inline constexpr std::size_t maxBodyBytes = 32 * 1024 * 1024;
 
@@ -36,3 +38,5 @@ struct exchangeOptions {
                                      tlsContext& tls,
                                      const std::function<void(std::string_view)>& finalHeader,
                                      bodyBuffer& body);
+
+}  // namespace kelvaro

@@ -6,6 +6,8 @@
 #include "https/curl_handles.h"
 #include "base/quote.h"
 
+namespace kelvaro {
+
 namespace {
 
 struct parsedUrl {
@@ -73,3 +75,5 @@ std::optional<std::string> refererFor(std::string_view previous, std::string_vie
   if (lowerScheme(previous) == "https" && lowerScheme(next) == "http") return std::nullopt;
   return without(previous, {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_FRAGMENT});
 }
+
+}  // namespace kelvaro

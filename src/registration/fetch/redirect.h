@@ -8,6 +8,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // How many requests one exchange may send, the first one included.
 inline constexpr int maxRequests = 10;
 
@@ -27,3 +29,5 @@ inline constexpr int maxRequests = 10;
 // without user information and fragment, or nothing when an https URL leads to a plain http one.
 [[nodiscard]] std::optional<std::string> refererFor(std::string_view previous,
                                                     std::string_view next);
+
+}  // namespace kelvaro

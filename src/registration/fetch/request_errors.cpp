@@ -2,6 +2,8 @@
 
 #include "base/quote.h"
 
+namespace kelvaro {
+
 std::string hidePassword(std::string_view url) {
   std::size_t start = url.find("://");
   if (start != std::string_view::npos) {
@@ -51,3 +53,5 @@ std::string hideProxyPassword(std::string_view message, std::string_view proxy) 
 Error requestError(std::string_view url, std::string_view cause) {
   return {"Get " + quoted(hidePassword(url)) + ": " + std::string(cause)};
 }
+
+}  // namespace kelvaro

@@ -6,6 +6,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // The URL with the password of its user information, if any, shown as "***".
 [[nodiscard]] std::string hidePassword(std::string_view url);
 
@@ -19,3 +21,5 @@
 // The client's error for a request: "Get", the URL in double quotes (password hidden), ": " and
 // the cause.
 [[nodiscard]] Error requestError(std::string_view url, std::string_view cause);
+
+}  // namespace kelvaro

@@ -5,6 +5,8 @@
 
 #include "base/quote.h"
 
+namespace kelvaro {
+
 // The mapping below reads the wording of nlohmann/json 3.11.2 (Debian 12's nlohmann-json3-dev):
 // its exception texts ("while parsing value - ...", "invalid literal", "last read: ...") are not
 // a stable interface. DecodeWhois.RefusesBodiesThatDoNotFitTheRecord and
@@ -105,3 +107,5 @@ std::string syntaxErrorText(const jsonFault& fault) {
   if (where.empty()) where = placeBetweenTokens(context, detail);
   return "invalid character " + quotedChar(fault.character) + " " + where;
 }
+
+}  // namespace kelvaro

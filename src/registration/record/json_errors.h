@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 // What is known when the reader stops on malformed input.
 struct jsonFault {
   std::string_view readerMessage;  // the reader's own message
@@ -18,3 +20,5 @@ struct jsonFault {
 // where it was met ("looking for beginning of value", "after top-level value", "after object
 // key", "in string literal", "in literal true (expecting 'r')" ...).
 [[nodiscard]] std::string syntaxErrorText(const jsonFault& fault);
+
+}  // namespace kelvaro

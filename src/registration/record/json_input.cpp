@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kelvaro {
+
 namespace {
 
 int hexValue(int c) {
@@ -130,3 +132,5 @@ std::string jsonInput::bytesBefore() const {
   for (std::size_t i = count - kept; i + 1 < count; ++i) before += recent[i % recentSize];
   return before;
 }
+
+}  // namespace kelvaro

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+namespace kelvaro {
+
 struct jsonInput {
   // The pieces must outlive the input. passed, when set, is called with the index of each piece
   // as the reader moves past it, once, in order; the piece's bytes may be released then.
@@ -125,3 +127,5 @@ struct jsonInput {
   char last[4] = {};
   std::uint8_t lastLen = 0;
 };
+
+}  // namespace kelvaro

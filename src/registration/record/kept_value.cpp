@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+namespace kelvaro {
+
 namespace {
 
 // The length of the one compact JSON value that text begins with.
@@ -90,3 +92,5 @@ void appendJsonNumber(std::string& out, std::int64_t number) {
 void appendJsonNumber(std::string& out, std::uint64_t number) {
   fmt::format_to(std::back_inserter(out), "{}", number);
 }
+
+}  // namespace kelvaro

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 // One kept value: text, number (a 64-bit float), truth value, null, list or object. Text holds
 // its compact JSON text with valid UTF-8 strings; numbers are written as they came (integers in
 // decimal), so that a kept number takes no more room than in the body.
@@ -70,3 +72,5 @@ struct keptList {
 void appendJsonText(std::string& out, std::string text);
 void appendJsonNumber(std::string& out, std::int64_t number);
 void appendJsonNumber(std::string& out, std::uint64_t number);
+
+}  // namespace kelvaro

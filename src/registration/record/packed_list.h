@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace kelvaro {
+
 // Elements of type T are written by pack(std::string&, const T&) and read back, in order, by
 // unpack(std::string_view&, T&), which moves past what it read. Elements come back by value.
 template <typename T>
@@ -98,3 +100,5 @@ class packedList {
   std::size_t count = 0;
   std::size_t bytesHeld = 0;
 };
+
+}  // namespace kelvaro

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace kelvaro {
+
 namespace {
 
 // One member of an object: its name (plain ASCII) and where its value goes.
@@ -102,3 +104,5 @@ place memberPlace(whoisEvents& event, std::string_view member) {
 place memberPlace(whoisEntities& entity, std::string_view member) {
   return find<whoisEntities>(entity, member, entityMembers);
 }
+
+}  // namespace kelvaro

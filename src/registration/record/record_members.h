@@ -9,6 +9,8 @@
 
 #include "registration/record/whois_record.h"
 
+namespace kelvaro {
+
 // Each place names itself for messages: field ("whoisRecord.handle") and want, the type expected
 // ("string"; empty for the top level). Pointers stay valid while the object that owns them is open.
 struct skipPlace {};
@@ -83,3 +85,5 @@ struct keptFrame {    // a list or object inside a kept value
 };
 using frame = std::variant<skipFrame, networkFrame, eventFrame, entityFrame, eventListFrame,
                            entityListFrame, vcardFrame, keptFrame>;
+
+}  // namespace kelvaro

@@ -14,6 +14,8 @@
 #include "registration/record/json_input.h"
 #include "registration/record/record_members.h"
 
+namespace kelvaro {
+
 namespace {
 
 using json = nlohmann::json;
@@ -315,3 +317,5 @@ Result<whoisRecord> decodeWhois(std::string_view body) {
   const std::array<std::string_view, 1> pieces = {body};
   return decodeWhois(pieces);
 }
+
+}  // namespace kelvaro

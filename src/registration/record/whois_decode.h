@@ -9,6 +9,8 @@
 #include "base/error.h"
 #include "registration/record/whois_record.h"
 
+namespace kelvaro {
+
 // Decodes the body, given as pieces in order, as exactly one JSON value. Members match fields
 // without regard to letter case; null and absent members leave fields empty; bytes that are not
 // valid UTF-8 become U+FFFD. Fails with the reader's message for malformed JSON (anywhere in the
@@ -24,3 +26,5 @@
 
 // The same for a body in one piece.
 [[nodiscard]] Result<whoisRecord> decodeWhois(std::string_view body);
+
+}  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kelvaro {
+
 namespace {
 
 // Lengths in packed bytes: seven bits a byte, low bits first, the high bit set on all but the last.
@@ -58,3 +60,5 @@ void unpack(std::string_view& from, whoisEntities& entity) {
   entity.VCardArray.Count = unpackLength(from);
   entity.VCardArray.Text = entity.VCardArray.Count > 0 ? unpackText(from) : std::string();
 }
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include "registration/record/kept_value.h"
 #include "registration/record/packed_list.h"
 
+namespace kelvaro {
+
 // One life-cycle event of the network; the date is kept as the server wrote it.
 struct whoisEvents {
   std::string EventAction;
@@ -44,3 +46,5 @@ void pack(std::string& out, const whoisEvents& event);
 void unpack(std::string_view& from, whoisEvents& event);
 void pack(std::string& out, const whoisEntities& entity);
 void unpack(std::string_view& from, whoisEntities& entity);
+
+}  // namespace kelvaro

@@ -10,6 +10,8 @@
 #include "base/regular_file.h"
 #include "registration/report/scoped_tz.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -77,3 +79,5 @@ std::string localTimeText(std::int64_t unixSeconds) {
                      months[static_cast<std::size_t>(local.tm_mon)], local.tm_year + 1900,
                      local.tm_hour, local.tm_min, local.tm_sec, abbreviation);
 }
+
+}  // namespace kelvaro

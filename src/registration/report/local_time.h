@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace kelvaro {
+
 // The zone file for a TZ value (nullptr when TZ is unset): /etc/localtime without TZ; the path
 // itself for an absolute path; else the name looked up in the system's zone folders. One leading
 // ":" is ignored. Only a regular file that begins with "TZif" holds a zone. Returns nothing for
@@ -24,3 +26,5 @@ void settleLocalZone();
 // ("+0330"), or "UTC" at offset zero, as does a zone file that does not load. Reads TZ on every call; briefly points TZ at the chosen zone for the conversion and
 // restores it, so it must not run beside other threads that read the environment.
 [[nodiscard]] std::string localTimeText(std::int64_t unixSeconds);
+
+}  // namespace kelvaro

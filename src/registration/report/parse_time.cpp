@@ -6,6 +6,8 @@
 
 #include "registration/report/local_time.h"
 
+namespace kelvaro {
+
 namespace {
 
 // Reads exactly count digits (or one or two when count is 0) from the front of text.
@@ -97,3 +99,5 @@ std::string parseTime(std::string_view text) {
   if (!instant || !head.empty()) return std::string(text.substr(0, 19));
   return localTimeText(*instant);
 }
+
+}  // namespace kelvaro

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelvaro {
+
 // Reads an RDAP event date and renders it in the local time zone (see localTimeText). Three forms
 // are read: "2009-02-18T12:22:04Z" (hour of one or two digits, an optional fraction after "." or
 // "," that is dropped, then "Z" at the end) as UTC; "2009-02-18T12:22:04-05:00" (two-digit hour,
@@ -12,3 +14,5 @@
 // UTC (whatever follows them is not read). A text shorter than 19 characters that the first two
 // forms do not read comes back unchanged, a longer one as its first 19 characters. Never fails.
 [[nodiscard]] std::string parseTime(std::string_view text);
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace kelvaro {
+
 class scopedTz {
  public:
   explicit scopedTz(const char* value) {
@@ -29,3 +31,5 @@ class scopedTz {
   }
   std::optional<std::string> saved;
 };
+
+}  // namespace kelvaro

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kelvaro {
+
 namespace {
 
 using json = nlohmann::json;
@@ -69,3 +71,5 @@ std::string vcardText(const json& value) {
   }
   return text;
 }
+
+}  // namespace kelvaro

@@ -12,6 +12,8 @@
 #include "registration/report/vcard_text.h"
 #include "report.h"
 
+namespace kelvaro {
+
 namespace {
 
 // Takes each line of the report in turn.
@@ -77,3 +79,5 @@ std::vector<std::string> whoisReportLines(const whoisRecord& record) {
 void printWhoisReport(const whoisRecord& record) {
   reportLines(record, [](const std::string& line) { report::message(line); });
 }
+
+}  // namespace kelvaro

@@ -6,6 +6,8 @@
 
 #include "registration/record/whois_record.h"
 
+namespace kelvaro {
+
 // The report's messages in order, each ending in a line end: an empty line, the handle, name,
 // type and country lines of the fields that are not empty, the first "registration" event's date,
 // then each entity's number, handle, full names and organisations. Control characters in texts
@@ -14,3 +16,5 @@
 
 // Writes the same messages through the report writer, each as soon as it is made.
 void printWhoisReport(const whoisRecord& record);
+
+}  // namespace kelvaro

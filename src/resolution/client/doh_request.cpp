@@ -14,6 +14,8 @@
 #include "https/tls_setup.h"
 #include "net/endpoint.h"
 
+namespace kelvaro {
+
 namespace {
 
 // What one transfer gathers through the callbacks.
@@ -180,3 +182,5 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
   ldns_pkt_set_id(message->packet.get(), query.Id);
   return std::move(*message);
 }
+
+}  // namespace kelvaro

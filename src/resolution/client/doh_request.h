@@ -16,6 +16,8 @@
 #include "resolution/message/dns_query.h"
 #include "resolution/message/dns_wire.h"
 
+namespace kelvaro {
+
 // A libcurl handle set up for one server. The headers and the pinned addresses live as long as it.
 struct dohHttpClient {
   curlEasy easy;
@@ -51,3 +53,5 @@ inline constexpr std::size_t maxDohBody = 65535;
 // ended the request (over "tcp"). Writes nothing.
 [[nodiscard]] exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& server,
                                                     const dnsQuery& query);
+
+}  // namespace kelvaro

@@ -2,6 +2,8 @@
 
 #include "resolution/client/deferred_error.h"
 
+namespace kelvaro {
+
 namespace {
 
 // Sets up a fresh HTTP client; fails with "initializing http transport: ...".
@@ -52,3 +54,5 @@ void closeDohSession(dohSession& session, keptConnections& kept) {
   if (session.http) kept.clients.push_back(std::move(*session.http));
   session.http.reset();
 }
+
+}  // namespace kelvaro

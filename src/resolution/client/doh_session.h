@@ -15,6 +15,8 @@
 #include "resolution/message/dns_query.h"
 #include "resolution/message/dns_wire.h"
 
+namespace kelvaro {
+
 // What a DNS-over-HTTPS client acquires: none until its first exchange.
 struct dohSession {
   std::optional<dohHttpClient> http;
@@ -47,3 +49,5 @@ using dohHostResolver = std::function<Result<std::vector<ipAddress>>(const dohSe
 
 // Ends the session: its HTTP client, with any open connection, goes to kept.
 void closeDohSession(dohSession& session, keptConnections& kept);
+
+}  // namespace kelvaro

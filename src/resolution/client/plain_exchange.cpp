@@ -10,6 +10,8 @@
 #include "resolution/client/deferred_error.h"
 #include "resolution/message/question_check.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::size_t udpBufferSize = 512;
@@ -142,3 +144,5 @@ exchangeResult<dnsMessage> plainExchange(const plainServer& server, const dnsQue
   }
   return std::move(tcp->message);
 }
+
+}  // namespace kelvaro

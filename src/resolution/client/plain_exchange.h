@@ -9,6 +9,8 @@
 #include "resolution/message/dns_query.h"
 #include "resolution/message/dns_wire.h"
 
+namespace kelvaro {
+
 // Sends the query to the server, exactly as built, and returns the answer, which carries the
 // query's ID. Each attempt (send and wait) is limited by the time-out and made once more after a
 // network failure; connecting and resolving the server's host name have one time-out each. Fails
@@ -18,3 +20,5 @@
 [[nodiscard]] exchangeResult<dnsMessage> plainExchange(const plainServer& server,
                                                        const dnsQuery& query,
                                                        std::chrono::milliseconds timeout);
+
+}  // namespace kelvaro

@@ -11,6 +11,8 @@
 
 #include "https/alpn_offer.h"
 
+namespace kelvaro {
+
 struct upstreamOptions {
   std::chrono::seconds timeout{6};  // seconds; every time limit of an exchange
   bool skipVerify = false;          // DNS over HTTPS only: accept any server certificate
@@ -33,3 +35,5 @@ struct dohServer {
   std::optional<std::string> query;     // the text after "?", named in messages only, never sent
   std::string urlText;  // the server in messages: https://dns.resolver.test:443/dns-query?name=x
 };
+
+}  // namespace kelvaro

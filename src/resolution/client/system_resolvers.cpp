@@ -6,6 +6,8 @@
 
 #include "base/regular_file.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::size_t maxNameServers = 3;
@@ -62,3 +64,5 @@ Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& res
   }
   return servers;
 }
+
+}  // namespace kelvaro

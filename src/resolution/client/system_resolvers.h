@@ -9,6 +9,8 @@
 #include "base/error.h"
 #include "net/endpoint.h"
 
+namespace kelvaro {
+
 // Returns the name servers of the first three nameserver lines that hold an IP address, each with
 // the given port; 127.0.0.1 and ::1 when the file cannot be read or yields none. Only a regular
 // file is read (anything else counts as unreadable), and only its first 64 KiB. 127.0.0.11 is left
@@ -16,3 +18,5 @@
 // port). Fails with "system resolvers: ..." when nothing is left.
 [[nodiscard]] Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& resolvConf,
                                                              std::uint16_t port);
+
+}  // namespace kelvaro

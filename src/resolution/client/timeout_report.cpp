@@ -5,10 +5,12 @@
 #include "base/quote.h"
 #include "report.h"
 
+namespace kelvaro {
+
 namespace {
 
 std::string field(std::string_view value) {
-  return needsQuoting(value) ? ::quoted(value) : std::string(value);
+  return needsQuoting(value) ? kelvaro::quoted(value) : std::string(value);
 }
 
 }  // namespace
@@ -21,3 +23,5 @@ std::string timeoutReportLine(std::string_view addr, std::string_view proto, con
 void reportTimeout(std::string_view addr, const timedOutAttempt& attempt) {
   report::message(timeoutReportLine(addr, attempt.proto, attempt.status));
 }
+
+}  // namespace kelvaro

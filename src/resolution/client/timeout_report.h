@@ -9,6 +9,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // The attempt that a time limit ended: its protocol ("udp" or "tcp") and the error it ended with.
 struct timedOutAttempt {
   std::string_view proto;
@@ -32,3 +34,5 @@ using exchangeResult = std::expected<T, exchangeFailure>;
 
 // Writes that line for the attempt through the report writer; addr names the server.
 void reportTimeout(std::string_view addr, const timedOutAttempt& attempt);
+
+}  // namespace kelvaro

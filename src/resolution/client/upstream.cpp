@@ -9,6 +9,8 @@
 #include "resolution/client/plain_exchange.h"
 #include "resolution/client/timeout_report.h"
 
+namespace kelvaro {
+
 namespace {
 
 Result<upstream> plainUpstream(std::string_view text, const upstreamOptions& options) {
@@ -112,3 +114,5 @@ Result<dnsMessage> exchange(upstream& client, const dnsQuery& query, tlsContext&
 void closeUpstream(upstream& client, keptConnections& kept) {
   closeDohSession(client.session, kept);
 }
+
+}  // namespace kelvaro

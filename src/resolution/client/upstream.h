@@ -13,6 +13,8 @@
 #include "resolution/message/dns_query.h"
 #include "resolution/message/dns_wire.h"
 
+namespace kelvaro {
+
 using upstreamKind = std::variant<plainServer, dohServer>;
 
 struct upstream {
@@ -38,3 +40,5 @@ struct upstream {
 // with any open connection, to kept, so that the next client to the server can resume its TLS
 // session; kept closes it when it goes away.
 void closeUpstream(upstream& client, keptConnections& kept);
+
+}  // namespace kelvaro

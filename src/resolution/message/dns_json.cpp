@@ -9,6 +9,8 @@
 #include "resolution/message/escaped_text.h"
 #include "resolution/message/record_text.h"
 
+namespace kelvaro {
+
 namespace {
 
 using orderedJson = nlohmann::ordered_json;
@@ -108,3 +110,5 @@ Result<std::string> messageJson(const dnsMessage& whole) {
     return fail(e.what());
   }
 }
+
+}  // namespace kelvaro

@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "resolution/message/dns_wire.h"
 
+namespace kelvaro {
+
 // Returns the message as one JSON object with the header members Id, Response (the QR flag),
 // Opcode, Authoritative, Truncated, RecursionDesired, RecursionAvailable, Zero (the Z flag),
 // AuthenticatedData, CheckingDisabled and Rcode, then the sections Question, Answer, Ns and Extra,
@@ -14,3 +16,5 @@
 // either empty for other data, or "Rdata" with the data's presentation text for any other type.
 // Fails when the object cannot be written as text.
 [[nodiscard]] Result<std::string> messageJson(const dnsMessage& message);
+
+}  // namespace kelvaro

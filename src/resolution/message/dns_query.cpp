@@ -10,6 +10,8 @@
 #include "resolution/message/ldns_handles.h"
 #include "resolution/message/ldns_status_text.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::uint16_t classIn = 1;
@@ -72,3 +74,5 @@ Result<std::vector<std::uint8_t>> packQuery(const dnsQuery& query, std::uint16_t
   putUint16(wire, classIn);
   return wire;
 }
+
+}  // namespace kelvaro

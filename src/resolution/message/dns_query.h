@@ -8,6 +8,8 @@
 
 #include "base/error.h"
 
+namespace kelvaro {
+
 // A query as the lookups build it: one question of class IN, the flags word 0x0100 (RD), no other
 // records and no EDNS record. The name is kept in presentation form and only encoded when packed,
 // so a name that cannot be encoded fails at the exchange.
@@ -29,3 +31,5 @@ struct dnsQuery {
 // (an empty label, a label over 63 bytes, a name over 255 bytes, a bad escape) or does not end in
 // an unescaped dot.
 [[nodiscard]] Result<std::vector<std::uint8_t>> packQuery(const dnsQuery& query, std::uint16_t id);
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include "base/ascii_text.h"
 #include "resolution/message/dns_json.h"
 
+namespace kelvaro {
+
 namespace {
 
 using json = nlohmann::json;
@@ -96,3 +98,5 @@ std::string returnSingularIP(const dnsResponse& response, std::int64_t ipv) {
   }
   return "";
 }
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include "base/error.h"
 #include "resolution/message/dns_wire.h"
 
+namespace kelvaro {
+
 struct dnsAnswer {
   std::string A;     // dotted IPv4 of an A record with four bytes of data, else empty
   std::string AAAA;  // RFC 5952 text of an AAAA record with sixteen bytes (IPv4-mapped as dotted)
@@ -32,3 +34,5 @@ struct dnsResponse {
 
 // Returns the first non-empty A (ipv 4) or AAAA (ipv 6) text of the answers, or "" when none fits.
 [[nodiscard]] std::string returnSingularIP(const dnsResponse& response, std::int64_t ipv);
+
+}  // namespace kelvaro

@@ -9,6 +9,8 @@
 #include "resolution/message/record_text.h"
 #include "resolution/message/svcb_params.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::size_t headerSize = 12;
@@ -133,3 +135,5 @@ int responseCode(const ldns_pkt& message) {
   if (ldns_pkt_edns(&message)) rcode |= ldns_pkt_edns_extended_rcode(&message) << 4;
   return rcode;
 }
+
+}  // namespace kelvaro

@@ -8,6 +8,8 @@
 #include "base/error.h"
 #include "resolution/message/ldns_handles.h"
 
+namespace kelvaro {
+
 // A decoded message: the library's packet and the header's flags word as it came on the wire,
 // which holds the reserved Z bit that the packet has no field for.
 struct dnsMessage {
@@ -32,3 +34,5 @@ inline constexpr std::string_view idMismatchText = "dns: id mismatch";
 // Returns the response code with the EDNS extended bits above the header's four when the message
 // has an EDNS record.
 [[nodiscard]] int responseCode(const ldns_pkt& message);
+
+}  // namespace kelvaro

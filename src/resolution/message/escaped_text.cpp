@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string_view>
 
+namespace kelvaro {
+
 namespace {
 
 // Appends the byte, behind a backslash when it is one of `special`, as a backslash and three
@@ -47,3 +49,5 @@ std::string hexText(std::span<const std::uint8_t> bytes) {
   for (const auto byte : bytes) out += fmt::format("{:02x}", byte);
   return out;
 }
+
+}  // namespace kelvaro

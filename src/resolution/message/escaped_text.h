@@ -8,6 +8,8 @@
 
 #include "resolution/message/ldns_handles.h"
 
+namespace kelvaro {
+
 // Returns a name in wire form as its fully qualified text: labels joined by dots and a final dot.
 // Within a label a blank, " ' ( ) . ; @ and \ print behind a backslash and bytes outside printable
 // ASCII as a backslash and three decimal digits; "=" prints as itself. Never fails.
@@ -19,3 +21,5 @@
 
 // Returns the bytes as lower-case hexadecimal digits, two for each byte, with nothing between them.
 [[nodiscard]] std::string hexText(std::span<const std::uint8_t> bytes);
+
+}  // namespace kelvaro

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace kelvaro {
+
 struct ldnsPktDeleter {
   void operator()(ldns_pkt* p) const noexcept { ldns_pkt_free(p); }
 };
@@ -30,3 +32,5 @@ using ldnsPkt = std::unique_ptr<ldns_pkt, ldnsPktDeleter>;
 using ldnsRr = std::unique_ptr<ldns_rr, ldnsRrDeleter>;
 using ldnsRdf = std::unique_ptr<ldns_rdf, ldnsRdfDeleter>;
 using ldnsText = std::unique_ptr<char, ldnsTextDeleter>;
+
+}  // namespace kelvaro

@@ -4,6 +4,8 @@
 
 #include "base/ascii_text.h"
 
+namespace kelvaro {
+
 std::string ldnsStatusText(ldns_status status) {
   const char* description = ldns_get_errorstr_by_id(status);
   if (description == nullptr || *description == '\0') {
@@ -11,3 +13,5 @@ std::string ldnsStatusText(ldns_status status) {
   }
   return "dns: " + lowerFirst(description);
 }
+
+}  // namespace kelvaro

@@ -5,6 +5,10 @@
 
 #include "resolution/message/ldns_handles.h"
 
+namespace kelvaro {
+
 // Returns "dns: " and the library's description of the status with its first letter in lower
 // case, or "dns: error " and the code when the library has no description.
 [[nodiscard]] std::string ldnsStatusText(ldns_status status);
+
+}  // namespace kelvaro

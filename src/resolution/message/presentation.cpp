@@ -9,6 +9,8 @@
 #include "resolution/message/escaped_text.h"
 #include "resolution/message/record_text.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::uint16_t ednsDoBit = 0x8000;
@@ -128,3 +130,5 @@ std::string presentationText(const dnsMessage& whole) {
   out += sectionText("ADDITIONAL", ldns_pkt_additional(&message), ldns_pkt_tsig(&message));
   return out;
 }
+
+}  // namespace kelvaro

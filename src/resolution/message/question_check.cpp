@@ -4,6 +4,8 @@
 
 #include "base/quote.h"
 
+namespace kelvaro {
+
 namespace {
 
 constexpr std::string_view badQuestion = "bad question section";
@@ -32,7 +34,9 @@ Result<void> checkQuestion(const ldns_pkt& answer, const dnsQuery& query) {
   const ldnsRdf asked(ldns_dname_new_frm_str(query.Name.c_str()));
   if (owner == nullptr || !asked || ldns_dname_compare(owner, asked.get()) != 0) {
     const auto name = owner == nullptr ? std::string() : ownedText(ldns_rdf2str(owner));
-    return fail(fmt::format("{}: mismatched name {}", badQuestion, ::quoted(name)));
+    return fail(fmt::format("{}: mismatched name {}", badQuestion, kelvaro::quoted(name)));
   }
   return {};
 }
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 #include "resolution/message/escaped_text.h"
 #include "resolution/message/svcb_params.h"
 
+namespace kelvaro {
+
 namespace {
 
 std::span<const std::uint8_t> bytesOf(const ldns_rdf& field) {
@@ -69,3 +71,5 @@ std::string recordText(const ldns_rr& record) {
                      classText(ldns_rr_get_class(&record)), typeText(ldns_rr_get_type(&record)),
                      rdataText(record));
 }
+
+}  // namespace kelvaro

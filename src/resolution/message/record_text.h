@@ -5,6 +5,8 @@
 
 #include "resolution/message/ldns_handles.h"
 
+namespace kelvaro {
+
 // Returns the mnemonic of a record type (TYPEnnn when it has none) and of a class (CLASSnnn).
 [[nodiscard]] std::string typeText(ldns_rr_type type);
 [[nodiscard]] std::string classText(ldns_rr_class rrClass);
@@ -15,3 +17,5 @@
 
 // Returns one record line: owner name, TTL, class, type and data, separated by tabs.
 [[nodiscard]] std::string recordText(const ldns_rr& record);
+
+}  // namespace kelvaro

@@ -13,6 +13,8 @@
 #include "resolution/message/escaped_text.h"
 #include "resolution/message/ldns_handles.h"
 
+namespace kelvaro {
+
 namespace {
 
 enum svcKey : std::uint16_t {
@@ -208,3 +210,5 @@ std::string svcParamsText(std::span<const std::uint8_t> params) {
   }
   return out;
 }
+
+}  // namespace kelvaro

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace kelvaro {
+
 // Returns what is wrong with the service parameters (the record data after the priority and the
 // target name), or nothing when they follow the wire rules: keys strictly increasing, no key
 // 65535, no parameter running past the data, each value of the length and form that its key
@@ -17,3 +19,5 @@
 // a key without a name), "=" and the value in double quotes; the ech value in padded base64. Stops
 // at a parameter that runs past the data. Never fails.
 [[nodiscard]] std::string svcParamsText(std::span<const std::uint8_t> params);
+
+}  // namespace kelvaro

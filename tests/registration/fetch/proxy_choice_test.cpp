@@ -5,6 +5,8 @@
 
 #include "support/fake_environment.h"
 
+using namespace kelvaro;
+
 TEST(ChooseProxy, PicksTheVariableOfTheSchemeAndHonoursNoProxy) {
   const std::string proxy = "http://proxy.test:3128";
   struct {

@@ -5,6 +5,8 @@
 
 #include "registration/fetch/request_errors.h"
 
+using namespace kelvaro;
+
 TEST(Redirect, ResolvesLocationAgainstTheRequestUrl) {
   const std::string base = "https://boot.test/bootstrap/ip/192.0.2.1";
   struct {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace kelvaro;
+
 namespace {
 
 // One line per field, so that a failing row shows what differs.

@@ -12,6 +12,8 @@
 #include "registration/report/scoped_tz.h"
 #include "support/odd_files.h"
 
+using namespace kelvaro;
+
 namespace {
 
 // A zone file whose only local time type is UTC+03:30 with an empty abbreviation.

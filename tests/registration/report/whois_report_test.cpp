@@ -7,6 +7,8 @@
 #include "registration/report/vcard_text.h"
 #include "registration/record/whois_decode.h"
 
+using namespace kelvaro;
+
 namespace {
 
 std::string reportOf(std::string_view body) {

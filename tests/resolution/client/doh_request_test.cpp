@@ -16,6 +16,8 @@
 #include "support/loopback_fixture.h"
 #include "support/shop_scenario.h"
 
+using namespace kelvaro;
+
 namespace {
 
 using nlohmann::json;

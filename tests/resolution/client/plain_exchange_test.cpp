@@ -10,6 +10,8 @@
 #include "resolution/client/upstream.h"
 #include "support/fake_dns_server.h"
 
+using namespace kelvaro;
+
 namespace {
 
 using udpReply = std::function<std::vector<bytes>(const bytes&)>;

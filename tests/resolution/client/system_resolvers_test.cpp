@@ -8,6 +8,8 @@
 
 #include "support/odd_files.h"
 
+using namespace kelvaro;
+
 namespace {
 
 std::filesystem::path writeResolvConf(const std::string& content) {

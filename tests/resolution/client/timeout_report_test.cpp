@@ -4,6 +4,8 @@
 
 #include "resolution/client/deferred_error.h"
 
+using namespace kelvaro;
+
 TEST(ExchangeReport, QuotesOnlyValuesThatNeedIt) {
   struct {
     std::string_view addr, proto, status, want;

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+using namespace kelvaro;
+
 namespace {
 
 // One line that shows everything creation decided.

@@ -7,6 +7,8 @@
 
 #include "support/dns_test_bytes.h"
 
+using namespace kelvaro;
+
 TEST(FullyQualified, AddsTheDotOnlyWhenTheLastDotIsUnescaped) {
   struct {
     std::string_view in, want;

@@ -10,6 +10,8 @@
 #include "resolution/message/dns_wire.h"
 #include "support/dns_test_bytes.h"
 
+using namespace kelvaro;
+
 namespace {
 
 // The summary as one line: the two flags, then each answer as [A|AAAA].

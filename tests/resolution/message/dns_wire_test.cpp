@@ -6,6 +6,8 @@
 
 #include "support/dns_test_bytes.h"
 
+using namespace kelvaro;
+
 namespace {
 
 // An HTTPS record of web.shop.test. in service mode (priority 1, target ".") with these parameters.

@@ -7,6 +7,8 @@
 #include "resolution/message/escaped_text.h"
 #include "support/dns_test_bytes.h"
 
+using namespace kelvaro;
+
 namespace {
 
 std::string textOf(const wireBytes& wire) {

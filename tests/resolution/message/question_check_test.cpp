@@ -6,6 +6,8 @@
 
 #include "resolution/message/dns_wire.h"
 
+using namespace kelvaro;
+
 TEST(CheckQuestion, ComparesCountTypeAndName) {
   using bytes = std::vector<std::uint8_t>;
   const bytes header1{0x4a, 0x21, 0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0};
