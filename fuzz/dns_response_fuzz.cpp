@@ -1,4 +1,5 @@
-// Any bytes as a DNS answer: decoding, the address summary, the presentation text and the ECH search.
+// Any bytes as a DNS answer: decoding, the address summary, the presentation text and the ECH
+// search.
 #include <cstddef>
 #include <cstdint>
 #include <span>

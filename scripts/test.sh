@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors and runs the whole test suite; builds the
-# Debian package and checks it; then runs the suite again built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each libFuzzer target briefly over its seed corpus.
+# Installs what is missing, checks the format of the tree, builds with warnings as errors and runs
+# the whole test suite; builds the Debian package and checks it; then runs the suite again built
+# with AddressSanitizer and UndefinedBehaviorSanitizer, and runs each libFuzzer target briefly over
+# its seed corpus.
 # FUZZ_SECONDS sets how long each fuzz target runs (default 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +10,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 
 phase() { echo "== $1 (at ${SECONDS} s)"; }
+
+phase "format"
+# Every C++ file of the tree in the configured style (.clang-format).
+find src tests fuzz bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format-16 --dry-run --Werror
 
 phase "build and test"
 cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON -DBUILD_TESTING=ON

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "command_line/arguments.h"
 #include "https/tls_setup.h"
-#include "base/error.h"
 #include "registration/do_whois.h"
 #include "registration/report/local_time.h"
 #include "registration/report/whois_report.h"

@@ -1,4 +1,5 @@
-// The report writer, the program's one output channel (standard error), and the critical-error exit.
+// The report writer, the program's one output channel (standard error), and the critical-error
+// exit.
 #pragma once
 
 #include <fmt/format.h>

@@ -31,6 +31,7 @@ TEST(ReportWriter, JoinsValuesWithOneBlank) {
 
 TEST(Check, ReturnsWithoutErrorAndExitsWithOne) {
   EXPECT_EQ(captured([] { check(std::nullopt); }), "");
-  EXPECT_EXIT(check(Error{"no IP found"}), testing::ExitedWithCode(1), "^Critical error: no IP found\n$");
+  EXPECT_EXIT(check(Error{"no IP found"}), testing::ExitedWithCode(1),
+              "^Critical error: no IP found\n$");
   EXPECT_EXIT(check(Error{""}), testing::ExitedWithCode(1), "^Critical error: \n$");
 }

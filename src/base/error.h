@@ -2,7 +2,8 @@
 //
 // Shapes, by what a function does:
 // - an operation that yields a value returns Result<T>; one that only acts returns Result<void>;
-// - a pure validator, which looks at a value and acts on nothing, returns std::optional<std::string>
+// - a pure validator, which looks at a value and acts on nothing, returns
+// std::optional<std::string>
 //   with the reason a value is refused, or nothing when it is accepted;
 // - network I/O that a caller must tell apart by kind (a time limit that ran out, say) returns an
 //   Error inside the I/O layer's own record that carries the flag beside it; nothing else does.

@@ -58,8 +58,8 @@ std::string helpText(std::optional<std::string_view> programPath) {
   // Without any program path the examples name the program by its installed name.
   const auto name = programPath ? baseName(*programPath) : std::string("kelvaro");
   std::string text;
-  text += fmt::format("\t{} v{} by {}\n\n", settings::PROGRAMNAME, settings::VERSION,
-                      settings::AUTHOR);
+  text +=
+      fmt::format("\t{} v{} by {}\n\n", settings::PROGRAMNAME, settings::VERSION, settings::AUTHOR);
   text += "\tUSAGE: PROGRAMNAME +<IPv> +<RESOLVER> <ADDRESS TO RESOLVE>\n";
   text += fmt::format("\tEXAMPLE 1: {} +4 {}dns.quad9.net www.example.com\n", name,
                       settings::ArgPrefix);

@@ -18,11 +18,9 @@ constexpr std::size_t maxBundleBytes = 16 * 1024 * 1024;
 Result<void> loadCertificateBundle(X509_STORE* store, const std::filesystem::path& path) {
   const auto content = readRegularFile(path, maxBundleBytes);
   if (!content) return std::unexpected(content.error());
-  const opensslBio input(
-      BIO_new_mem_buf(content->data(), static_cast<int>(content->size())));
+  const opensslBio input(BIO_new_mem_buf(content->data(), static_cast<int>(content->size())));
   if (!input) return fail("read " + path.string() + ": out of memory");
-  const x509InfoStack found(
-      PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
+  const x509InfoStack found(PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
   int added = 0;
   for (int i = 0; found && i < sk_X509_INFO_num(found.get()); ++i) {
     const X509_INFO* info = sk_X509_INFO_value(found.get(), i);

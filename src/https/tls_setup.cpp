@@ -73,14 +73,16 @@ Result<void> initialiseCurl() {
 }  // namespace
 
 Result<curlEasy> newEasyHandle() {
-  if (auto initialised = initialiseCurl(); !initialised) return std::unexpected(initialised.error());
+  if (auto initialised = initialiseCurl(); !initialised)
+    return std::unexpected(initialised.error());
   curlEasy easy(curl_easy_init());
   if (!easy) return fail("creating an HTTP handle: out of memory");
   return easy;
 }
 
 Result<tlsContext> newTlsContext() {
-  if (auto initialised = initialiseCurl(); !initialised) return std::unexpected(initialised.error());
+  if (auto initialised = initialiseCurl(); !initialised)
+    return std::unexpected(initialised.error());
   tlsContext tls;
   tls.sessions.reset(curl_share_init());
   if (!tls.sessions) return fail("creating the TLS session cache: out of memory");

@@ -51,8 +51,8 @@ Result<std::string> checkAceLabel(std::string_view label) {
   const int status =
       punycode_decode(encoded.size(), encoded.data(), &length, points.data(), nullptr);
   if (status != punycode_success) {
-    return fail(
-        fmt::format("label {} is not valid punycode: {}", kelvaro::quoted(label), punycodeReason(status)));
+    return fail(fmt::format("label {} is not valid punycode: {}", kelvaro::quoted(label),
+                            punycodeReason(status)));
   }
   return std::string(label);
 }

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "base/os_error.h"
 #include "base/quote.h"
 #include "net/domain_name.h"
 #include "net/endpoint.h"
-#include "base/os_error.h"
 #include "net/socket_address.h"
 
 namespace kelvaro {

@@ -1,7 +1,7 @@
 #include "registration/do_whois.h"
 
-#include "command_line/normalise.h"
 #include "base/quote.h"
+#include "command_line/normalise.h"
 #include "registration/fetch/request_errors.h"
 #include "registration/record/whois_decode.h"
 #include "report.h"

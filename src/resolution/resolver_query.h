@@ -1,4 +1,5 @@
-// One question to the run's resolver: a client of its own, one exchange, and the client closed again.
+// One question to the run's resolver: a client of its own, one exchange, and the client closed
+// again.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,10 @@ TEST(Quote, EscapesLikeTheMessageFormats) {
       {"say \"hi\"\\", R"("say \"hi\"\\")"},
       {"a\tb\nc\x1b", R"("a\tb\nc\x1b")"},
       {"\x7f", R"("\x7f")"},
-      {"b\xc3\xbc" "cher", "\"b\xc3\xbc" "cher\""},
+      {"b\xc3\xbc"
+       "cher",
+       "\"b\xc3\xbc"
+       "cher\""},
       {"\xff", R"("\xff")"},
       {"\xc2\x85", R"("\u0085")"},
       {"\xe2\x80\xa8", R"("\u2028")"},

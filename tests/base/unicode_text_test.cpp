@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "base/unicode_text.h"
+
+#include <gtest/gtest.h>
 
 using namespace kelvaro;
 

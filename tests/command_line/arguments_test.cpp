@@ -1,9 +1,10 @@
+#include "command_line/arguments.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "command_line/arguments.h"
 #include "settings.h"
 
 using namespace kelvaro;
@@ -72,8 +73,13 @@ TEST(HelpText, NamesTheProgramByItsBaseName) {
   struct {
     std::string_view path, want;
   } const cases[] = {
-      {"/usr/local/bin/kelvaro", "kelvaro"}, {"./build/kelvaro//", "kelvaro"},
-      {"kelvaro", "kelvaro"}, {"", "."}, {"///", "/"}, {"/", "/"}, {"a/b/", "b"},
+      {"/usr/local/bin/kelvaro", "kelvaro"},
+      {"./build/kelvaro//", "kelvaro"},
+      {"kelvaro", "kelvaro"},
+      {"", "."},
+      {"///", "/"},
+      {"/", "/"},
+      {"a/b/", "b"},
   };
   for (const auto& c : cases) EXPECT_EQ(baseName(c.path), c.want) << c.path;
 

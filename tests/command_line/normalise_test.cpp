@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "command_line/normalise.h"
+
+#include <gtest/gtest.h>
 
 using namespace kelvaro;
 

@@ -39,7 +39,8 @@ std::string upToEch(const std::string& err) {
 }
 
 const json cnameChain = {
-    {"answer", {rr("web.shop.test.", "CNAME", "cdn.shop.test."), rr("cdn.shop.test.", "A", "192.0.2.10")}}};
+    {"answer",
+     {rr("web.shop.test.", "CNAME", "cdn.shop.test."), rr("cdn.shop.test.", "A", "192.0.2.10")}}};
 
 }  // namespace
 
@@ -50,14 +51,19 @@ TEST(PlainDnsRun, PrintsTheChosenAddress) {
     std::vector<std::string> args;
     std::string_view want;
   } const cases[] = {
-      {"A through a CNAME chain", {{"web.shop.test. A", cnameChain}}, {"+127.0.0.1:53", "web.shop.test"},
+      {"A through a CNAME chain",
+       {{"web.shop.test. A", cnameChain}},
+       {"+127.0.0.1:53", "web.shop.test"},
        "\nDNS:\t127.0.0.1:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.10\nECH:\tfalse\n"},
       {"first A in section order",
-       {{"web.shop.test. A", {{"answer", {rr("web.shop.test.", "A", "192.0.2.20"), rr("web.shop.test.", "A", "192.0.2.10")}}}}},
+       {{"web.shop.test. A",
+         {{"answer",
+           {rr("web.shop.test.", "A", "192.0.2.20"), rr("web.shop.test.", "A", "192.0.2.10")}}}}},
        {"web.shop.test", "+127.0.0.1:53"},
        "\nDNS:\t127.0.0.1:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.20\nECH:\tfalse\n"},
       {"AAAA in RFC 5952 form",
-       {{"web.shop.test. AAAA", {{"answer", {rr("web.shop.test.", "AAAA", "2001:db8:0:0:1:0:0:1")}}}}},
+       {{"web.shop.test. AAAA",
+         {{"answer", {rr("web.shop.test.", "AAAA", "2001:db8:0:0:1:0:0:1")}}}}},
        {"+6", "+[::1]:53", "https://Web.Shop.Test/page"},
        "\nDNS:\t[::1]:53\n\nURL:\tweb.shop.test\nIP:\t2001:db8::1:0:0:1\nECH:\tfalse\n"},
       {"IPv4-mapped AAAA as dotted",
@@ -80,13 +86,20 @@ TEST(PlainDnsRun, RefusesResponsesWithoutAnAddress) {
     std::vector<std::string> args;
     std::string_view error;
   } const cases[] = {
-      {"only A records for +6", {{"web.shop.test. AAAA", {{"answer", json::array()}}}}, {"+6", "web.shop.test"},
+      {"only A records for +6",
+       {{"web.shop.test. AAAA", {{"answer", json::array()}}}},
+       {"+6", "web.shop.test"},
        "no IP found"},
       {"NXDOMAIN", json::object(), {"+4", "web.shop.test"}, "no IP found"},
-      {"QR clear", {{"web.shop.test. A", {{"qr", false}, {"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}}},
-       {"+4", "web.shop.test"}, "response from DNS doesn't contain IP"},
-      {"Z set", {{"web.shop.test. A", {{"z", true}, {"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}}},
-       {"+4", "web.shop.test"}, "response from DNS doesn't contain IP"},
+      {"QR clear",
+       {{"web.shop.test. A",
+         {{"qr", false}, {"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}}},
+       {"+4", "web.shop.test"},
+       "response from DNS doesn't contain IP"},
+      {"Z set",
+       {{"web.shop.test. A", {{"z", true}, {"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}}},
+       {"+4", "web.shop.test"},
+       "response from DNS doesn't contain IP"},
   };
   for (const auto& c : cases) {
     const auto run = runAgainst(c.answers, c.args);
@@ -108,33 +121,43 @@ TEST(PlainDnsRun, ReportsWhetherTheHttpsRecordAdvertisesEch) {
     json httpsAnswer;
     std::string_view want;
   } const cases[] = {
-      {"alpn and ech", {{"answer", {https("web.shop.test.", 1, ".", {{1, "026832"}, {5, "0a0b0c"}})}}}, "true"},
+      {"alpn and ech",
+       {{"answer", {https("web.shop.test.", 1, ".", {{1, "026832"}, {5, "0a0b0c"}})}}},
+       "true"},
       {"alpn only", {{"answer", {https("web.shop.test.", 1, ".", {{1, "026832"}})}}}, "false"},
-      {"alias mode", {{"answer", {https("web.shop.test.", 0, "cdn.shop.test.", json::array())}}}, "false"},
+      {"alias mode",
+       {{"answer", {https("web.shop.test.", 0, "cdn.shop.test.", json::array())}}},
+       "false"},
       {"empty ech value", {{"answer", {https("web.shop.test.", 1, ".", {{5, ""}})}}}, "true"},
       {"ech in the additional section", echInAdditional, "true"},
-      {"TXT with ech=", {{"answer", {rr("web.shop.test.", "TXT", json::array({"tech=1"}))}}}, "true"},
+      {"TXT with ech=",
+       {{"answer", {rr("web.shop.test.", "TXT", json::array({"tech=1"}))}}},
+       "true"},
       {"SERVFAIL", {{"rcode", 2}}, "false"},
   };
   for (const auto& c : cases) {
     const json answers = {{"web.shop.test. A", address}, {"web.shop.test. HTTPS", c.httpsAnswer}};
     const auto run = runAgainst(answers, {"+127.0.0.1:53", "web.shop.test"});
     ASSERT_EQ(run.failure, "") << c.name;
-    EXPECT_NE(run.err.find("IP:\t192.0.2.1\nECH:\t" + std::string(c.want) + "\n"), std::string::npos)
-        << c.name << "\n" << run.err;
+    EXPECT_NE(run.err.find("IP:\t192.0.2.1\nECH:\t" + std::string(c.want) + "\n"),
+              std::string::npos)
+        << c.name << "\n"
+        << run.err;
   }
 }
 
 TEST(PlainDnsRun, MalformedHttpsRecordEndsTheRunAfterTheAddress) {
   const json answers = {
       {"web.shop.test. A", {{"answer", {rr("web.shop.test.", "A", "192.0.2.1")}}}},
-      {"web.shop.test. HTTPS", {{"answer", {https("web.shop.test.", 1, ".", {{5, ""}, {1, "026832"}})}}}}};
+      {"web.shop.test. HTTPS",
+       {{"answer", {https("web.shop.test.", 1, ".", {{5, ""}, {1, "026832"}})}}}}};
   const auto run = runAgainst(answers, {"+127.0.0.1:53", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.1\n"
-                                  "Critical error: can't finish DNS lookup with HTTPS RRTYPE: "
-                                  "can't resolve 'web.shop.test': "))
+  EXPECT_TRUE(
+      run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.1\n"
+                          "Critical error: can't finish DNS lookup with HTTPS RRTYPE: "
+                          "can't resolve 'web.shop.test': "))
       << run.err;
 }
 
@@ -142,8 +165,9 @@ TEST(PlainDnsRun, NamesThatCannotBeEncodedFailTheExchange) {
   const auto run = runAgainst(json::object(), {"+127.0.0.1:53", "web..shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb..shop.test\nCritical error: "
-                                  "can't finish DNS lookup: can't resolve 'web..shop.test': "))
+  EXPECT_TRUE(
+      run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb..shop.test\nCritical error: "
+                          "can't finish DNS lookup: can't resolve 'web..shop.test': "))
       << run.err;
 }
 

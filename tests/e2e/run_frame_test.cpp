@@ -14,7 +14,8 @@ const std::string helpOutput =
 }  // namespace
 
 TEST(RunFrame, HelpGoesToStandardErrorAndExitsWithZero) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"-h"}, {"--help"}, {"a", "b", "c", "d"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"-h"}, {"--help"}, {"a", "b", "c", "d"}};
   for (const auto& args : cases) {
     const auto run = e2e::runKelvaro({}, args);
     const auto row = testing::PrintToString(args);
@@ -48,7 +49,8 @@ TEST(RunFrame, NoUsableSystemResolverIsACriticalError) {
   const auto run = e2e::runKelvaro(box, {"+4", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.err.starts_with("\nCritical error: can't get system resolvers: system resolvers: "))
+  EXPECT_TRUE(
+      run.err.starts_with("\nCritical error: can't get system resolvers: system resolvers: "))
       << run.err;
   EXPECT_EQ(run.err.find("DNS:"), std::string::npos);
 }

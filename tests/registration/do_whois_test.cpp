@@ -10,9 +10,9 @@
 
 #include <cstdlib>
 
-#include "support/harness.h"
 #include "https/tls_setup.h"
 #include "support/fake_environment.h"
+#include "support/harness.h"
 #include "support/rdap_fixture.h"
 
 using namespace kelvaro;
@@ -73,9 +73,7 @@ class DoWhois : public testing::Test {
     services.start();
   }
   static void TearDownTestSuite() { services.stop(); }
-  void SetUp() override {
-    ASSERT_EQ(services.failure, "");
-  }
+  void SetUp() override { ASSERT_EQ(services.failure, ""); }
 
   static int port(const std::string& service) { return services.ports.at(service); }
 

@@ -44,7 +44,8 @@ std::string readFile(const fs::path& path) {
   return content.str();
 }
 
-std::vector<std::string> environmentWith(const std::vector<std::pair<std::string, std::string>>& extra) {
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& extra) {
   std::map<std::string, std::string> merged;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
@@ -126,7 +127,8 @@ int holder(const plan& p) {
 
   const int statusFd = open(p.statusFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const char digits[4] = {static_cast<char>('0' + code / 100), static_cast<char>('0' + code / 10 % 10),
+  const char digits[4] = {static_cast<char>('0' + code / 100),
+                          static_cast<char>('0' + code / 10 % 10),
                           static_cast<char>('0' + code % 10), '\0'};
   const char* text = code < 0 ? "-1" : digits;
   if (write(statusFd, text, std::strlen(text)) < 0) return 110;
@@ -136,7 +138,8 @@ int holder(const plan& p) {
 }  // namespace
 
 std::vector<std::string> nodeFixture(const std::string& script, std::vector<std::string> args) {
-  std::vector<std::string> command = {"/usr/bin/node", std::string(KELVARO_FIXTURES) + "/" + script};
+  std::vector<std::string> command = {"/usr/bin/node",
+                                      std::string(KELVARO_FIXTURES) + "/" + script};
   command.insert(command.end(), args.begin(), args.end());
   return command;
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
 #include "base/body_buffer.h"
+#include "base/error.h"
 #include "https/connect_watch.h"
 #include "https/tls_setup.h"
 #include "registration/fetch/proxy_choice.h"

@@ -3,8 +3,8 @@
 #include <initializer_list>
 
 #include "base/ascii_text.h"
-#include "https/curl_handles.h"
 #include "base/quote.h"
+#include "https/curl_handles.h"
 
 namespace kelvaro {
 

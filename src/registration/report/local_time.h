@@ -23,8 +23,9 @@ void settleLocalZone();
 // Renders the instant (seconds since 1970-01-01 UTC) in the local zone as the day with a blank in
 // place of a leading zero, the English month abbreviation, the year, the 24-hour clock and the
 // zone's abbreviation ("18 Feb 2009 13:22:04 CET"); a zone without abbreviation shows its offset
-// ("+0330"), or "UTC" at offset zero, as does a zone file that does not load. Reads TZ on every call; briefly points TZ at the chosen zone for the conversion and
-// restores it, so it must not run beside other threads that read the environment.
+// ("+0330"), or "UTC" at offset zero, as does a zone file that does not load. Reads TZ on every
+// call; briefly points TZ at the chosen zone for the conversion and restores it, so it must not run
+// beside other threads that read the environment.
 [[nodiscard]] std::string localTimeText(std::int64_t unixSeconds);
 
 }  // namespace kelvaro

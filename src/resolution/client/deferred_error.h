@@ -14,7 +14,8 @@ namespace kelvaro {
 [[nodiscard]] inline Error withDeferred(const std::optional<Error>& returned,
                                         const Error& deferred) {
   if (!returned) return {"deferred: " + deferred.text};
-  return {"returned: " + kelvaro::quoted(returned->text) + ", deferred: " + kelvaro::quoted(deferred.text)};
+  return {"returned: " + kelvaro::quoted(returned->text) +
+          ", deferred: " + kelvaro::quoted(deferred.text)};
 }
 
 }  // namespace kelvaro

@@ -32,8 +32,8 @@ std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) 
 }
 
 bool isDockerEmbeddedDns(const ipAddress& address) {
-  return !address.v6 && address.bytes[0] == 127 && address.bytes[1] == 0 &&
-         address.bytes[2] == 0 && address.bytes[3] == 11;
+  return !address.v6 && address.bytes[0] == 127 && address.bytes[1] == 0 && address.bytes[2] == 0 &&
+         address.bytes[3] == 11;
 }
 
 bool sameServer(const serverAddr& a, const serverAddr& b) {

@@ -16,7 +16,7 @@ namespace kelvaro {
 // file is read (anything else counts as unreadable), and only its first 64 KiB. 127.0.0.11 is left
 // out, duplicates are dropped, and the list is sorted (IPv4 first, then by numeric value, zone and
 // port). Fails with "system resolvers: ..." when nothing is left.
-[[nodiscard]] Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& resolvConf,
-                                                             std::uint16_t port);
+[[nodiscard]] Result<std::vector<serverAddr>> systemResolvers(
+    const std::filesystem::path& resolvConf, std::uint16_t port);
 
 }  // namespace kelvaro

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "registration/record/whois_decode.h"
 #include "registration/report/scoped_tz.h"
 #include "registration/report/vcard_text.h"
-#include "registration/record/whois_decode.h"
 
 using namespace kelvaro;
 

@@ -14,8 +14,9 @@ namespace {
 
 std::filesystem::path writeResolvConf(const std::string& content) {
   static int counter = 0;
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("kelvaro-resolv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  const auto path =
+      std::filesystem::temp_directory_path() /
+      ("kelvaro-resolv-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
   std::ofstream(path) << content;
   return path;
 }
@@ -36,18 +37,23 @@ TEST(SystemResolvers, ReadsSortsAndFiltersNameServers) {
        "192.0.2.3:53 192.0.2.20:53"},
       {"IPv4 before IPv6", "nameserver 2001:db8::1\nnameserver 192.0.2.9\n",
        "192.0.2.9:53 [2001:db8::1]:53"},
-      {"only the first three count", "nameserver 192.0.2.4\nnameserver 192.0.2.3\nnameserver 192.0.2.2\nnameserver 192.0.2.1\n",
+      {"only the first three count",
+       "nameserver 192.0.2.4\nnameserver 192.0.2.3\nnameserver 192.0.2.2\nnameserver 192.0.2.1\n",
        "192.0.2.2:53 192.0.2.3:53 192.0.2.4:53"},
       {"host names do not count",
-       "nameserver dns.resolver.test\nnameserver 192.0.2.5\nnameserver 192.0.2.6\nnameserver 192.0.2.7\n",
+       "nameserver dns.resolver.test\nnameserver 192.0.2.5\nnameserver 192.0.2.6\nnameserver "
+       "192.0.2.7\n",
        "192.0.2.5:53 192.0.2.6:53 192.0.2.7:53"},
-      {"embedded resolver left out", "nameserver 127.0.0.11\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
+      {"embedded resolver left out", "nameserver 127.0.0.11\nnameserver 192.0.2.7\n",
+       "192.0.2.7:53"},
       {"duplicates once", "nameserver 192.0.2.7\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
-      {"zones kept and ordered", "nameserver fe80::1%eth1\nnameserver fe80::1\nnameserver fe80::1%eth0\n",
+      {"zones kept and ordered",
+       "nameserver fe80::1%eth1\nnameserver fe80::1\nnameserver fe80::1%eth0\n",
        "[fe80::1]:53 [fe80::1%eth0]:53 [fe80::1%eth1]:53"},
       {"mapped address counts as IPv6", "nameserver ::ffff:192.0.2.1\nnameserver 192.0.2.200\n",
        "192.0.2.200:53 [::ffff:192.0.2.1]:53"},
-      {"comments, other keywords and leading zeros", "# nameserver 192.0.2.1\nsearch x.test\nnameserver 01.2.3.4\noptions ndots:2\n",
+      {"comments, other keywords and leading zeros",
+       "# nameserver 192.0.2.1\nsearch x.test\nnameserver 01.2.3.4\noptions ndots:2\n",
        "127.0.0.1:53 [::1]:53"},
       {"empty file falls back", "", "127.0.0.1:53 [::1]:53"},
   };

@@ -118,19 +118,21 @@ TEST(UnpackMessage, AcceptsWellFormedServiceParameters) {
   } const cases[] = {
       {"no parameters", {}},
       {"empty ech", {0, 5, 0, 0}},
+      // clang-format off
       {"every key in order",
-       {0,    0,    0, 2,  0,    1,                                    // mandatory=alpn
-        0,    1,    0, 6,  2,    'h',  '2',  2,    'h', '3',           // alpn=h2,h3
-        0,    2,    0, 0,                                              // no-default-alpn
-        0,    3,    0, 2,  1,    187,                                  // port=443
-        0,    4,    0, 8,  192,  0,    2,    1,    192, 0,   2,    2,  // ipv4hint
-        0,    5,    0, 3,  1,    2,    3,                              // ech
-        0,    6,    0, 16, 0x20, 0x01, 0x0d, 0xb8, 0,   0,   0,    0,    0,   0, 0,
-        0,    0,    0, 0,  1,    0,    7,    0,    4,   '/', 0xc3, 0xa9, '/',  // dohpath with a
-                                                                               // two-byte character
-        0,    8,    0, 0,                                                      // ohttp
-        0,    9,    0, 0,              // a key without a meaning, empty
-        0xff, 0xfe, 0, 2,  0xff, 0}},  // the last key below 65535, any bytes
+       {0, 0, 0, 2, 0, 1,                                // mandatory=alpn
+        0, 1, 0, 6, 2, 'h', '2', 2, 'h', '3',            // alpn=h2,h3
+        0, 2, 0, 0,                                      // no-default-alpn
+        0, 3, 0, 2, 1, 187,                              // port=443
+        0, 4, 0, 8, 192, 0, 2, 1, 192, 0, 2, 2,          // ipv4hint
+        0, 5, 0, 3, 1, 2, 3,                             // ech
+        0, 6, 0, 16, 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0,
+                     0, 0, 0, 0, 0, 0, 0, 1,             // ipv6hint
+        0, 7, 0, 4, '/', 0xc3, 0xa9, '/',                // dohpath with a two-byte character
+        0, 8, 0, 0,                                      // ohttp
+        0, 9, 0, 0,                                      // a key without a meaning, empty
+        0xff, 0xfe, 0, 2, 0xff, 0}},                     // the last key below 65535, any bytes
+      // clang-format on
   };
   for (const auto& c : cases) {
     const auto message = unpackMessage(httpsResponse(1, {serviceRecord(c.params)}));
