@@ -84,9 +84,10 @@ TEST(HelpText, NamesTheProgramByItsBaseName) {
   for (const auto& c : cases) EXPECT_EQ(baseName(c.path), c.want) << c.path;
 
   EXPECT_EQ(helpText("/opt/x/kel"),
-            "\tKelvaro v1.2 by Quistor\n\n"
-            "\tUSAGE: PROGRAMNAME +<IPv> +<RESOLVER> <ADDRESS TO RESOLVE>\n"
-            "\tEXAMPLE 1: kel +4 +dns.quad9.net www.example.com\n"
-            "\tEXAMPLE 2: kel +9.9.9.9:53 https://www.example.org/\n");
+            "\tKelvaro v" + settings::VERSION +
+                " by Quistor\n\n"
+                "\tUSAGE: PROGRAMNAME +<IPv> +<RESOLVER> <ADDRESS TO RESOLVE>\n"
+                "\tEXAMPLE 1: kel +4 +dns.quad9.net www.example.com\n"
+                "\tEXAMPLE 2: kel +9.9.9.9:53 https://www.example.org/\n");
   EXPECT_NE(helpText(std::nullopt).find("EXAMPLE 1: kelvaro +4"), std::string::npos);
 }

@@ -7,8 +7,6 @@
 #include "support/harness.h"
 #include "support/shop_scenario.h"
 
-using namespace kelvaro;
-
 namespace {
 
 using json = nlohmann::json;

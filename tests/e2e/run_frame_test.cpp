@@ -1,15 +1,19 @@
 // The real binary: help, the first empty line, the "DNS:" line and the system resolver choice.
 #include <gtest/gtest.h>
 
+#include "settings.h"
 #include "support/harness.h"
 
 namespace {
 
-const std::string helpOutput =
-    "\n\tKelvaro v1.2 by Quistor\n\n"
-    "\tUSAGE: PROGRAMNAME +<IPv> +<RESOLVER> <ADDRESS TO RESOLVE>\n"
-    "\tEXAMPLE 1: kelvaro +4 +dns.quad9.net www.example.com\n"
-    "\tEXAMPLE 2: kelvaro +9.9.9.9:53 https://www.example.org/\n";
+// The help as the binary prints it; made on first use, after the settings exist.
+std::string helpOutput() {
+  return "\n\tKelvaro v" + kelvaro::settings::VERSION +
+         " by Quistor\n\n"
+         "\tUSAGE: PROGRAMNAME +<IPv> +<RESOLVER> <ADDRESS TO RESOLVE>\n"
+         "\tEXAMPLE 1: kelvaro +4 +dns.quad9.net www.example.com\n"
+         "\tEXAMPLE 2: kelvaro +9.9.9.9:53 https://www.example.org/\n";
+}
 
 }  // namespace
 
@@ -21,7 +25,7 @@ TEST(RunFrame, HelpGoesToStandardErrorAndExitsWithZero) {
     const auto row = testing::PrintToString(args);
     ASSERT_EQ(run.failure, "") << row;
     EXPECT_EQ(run.status, 0) << row;
-    EXPECT_EQ(run.err, helpOutput) << row;
+    EXPECT_EQ(run.err, helpOutput()) << row;
     EXPECT_EQ(run.out, "") << row;
   }
 }

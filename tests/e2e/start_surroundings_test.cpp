@@ -8,8 +8,6 @@
 #include "support/odd_files.h"
 #include "support/shop_scenario.h"
 
-using namespace kelvaro;
-
 namespace {
 
 using nlohmann::json;

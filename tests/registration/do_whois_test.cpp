@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "https/tls_setup.h"
+#include "settings.h"
 #include "support/fake_environment.h"
 #include "support/harness.h"
 #include "support/rdap_fixture.h"
@@ -132,7 +133,7 @@ TEST_F(DoWhois, StopsAfterTenRequestsAndReusesTheConnection) {
   const auto nine = runWhois("192.0.2.1", options(base("main", "/chain/9/")));
   ASSERT_TRUE(nine.result.has_value()) << nine.result.error().text;
   EXPECT_EQ(nine.result->Handle, base("main", "/chain/1/192.0.2.1")) << "the Referer";
-  EXPECT_EQ(nine.result->Name, "GET kelvaro/1.2");
+  EXPECT_EQ(nine.result->Name, "GET kelvaro/" + settings::VERSION);
   EXPECT_EQ(nine.result->Type, "gzip");
   EXPECT_EQ(nine.result->Country, "no-accept");
   EXPECT_EQ(nine.printed,
