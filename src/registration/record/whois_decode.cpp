@@ -32,6 +32,9 @@ template <typename... Ts>
 struct overloaded : Ts... {
   using Ts::operator()...;
 };
+// Spelled out for clang 16, which does not deduce an aggregate's arguments by itself.
+template <typename... Ts>
+overloaded(Ts...) -> overloaded<Ts...>;
 
 struct whoisReader {
   whoisReader(jsonInput& source, std::size_t size)
