@@ -6,7 +6,6 @@
 
 #include "https/alpn_offer.h"
 #include "https/connect_watch.h"
-#include "https/curl_error.h"
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"

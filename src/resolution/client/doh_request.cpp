@@ -8,7 +8,6 @@
 #include "base/base64.h"
 #include "base/quote.h"
 #include "https/alpn_offer.h"
-#include "https/curl_error.h"
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
