@@ -35,6 +35,10 @@ struct curlOptions {
   return {};
 }
 
+// The CURLOPT_HTTP_VERSION of every HTTPS exchange: the ALPN offer is "h2", then "http/1.1", and a
+// request goes as HTTP/2 when the server selects "h2", else as HTTP/1.1.
+inline constexpr long httpVersionOffer = CURL_HTTP_VERSION_2TLS;
+
 // How control characters in libcurl's message are written: as they are, or as visible escapes
 // (for exchanges whose messages may repeat what a server or the environment supplied).
 enum class controlCharacters { kept, escaped };
