@@ -9,7 +9,6 @@
 #include <string>
 
 #include "registration/report/local_time.h"
-#include "registration/report/scoped_tz.h"
 #include "support/odd_files.h"
 
 using namespace kelvaro;
