@@ -35,7 +35,7 @@ struct outcome {
 };
 
 outcome exchangeWith(const std::string& resolverText) {
-  auto client = createUpstream(resolverText, {std::chrono::seconds(1), false, {}});
+  auto client = createUpstream(resolverText, {std::chrono::seconds(1), false});
   if (!client) return {std::unexpected(client.error()), ""};
   auto tls = newTlsContext();  // unused by plain DNS
   if (!tls) return {std::unexpected(tls.error()), ""};
