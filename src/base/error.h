@@ -11,9 +11,12 @@
 // words, ": " and the cause's text, for example "can't resolve 'web.shop.test': dns: short read".
 #pragma once
 
+#include <cstring>
 #include <expected>
 #include <string>
 #include <string_view>
+
+#include "base/ascii_text.h"
 
 namespace kelvaro {
 
@@ -39,6 +42,13 @@ using Result = std::expected<T, Error>;
 
 [[nodiscard]] inline std::unexpected<Error> fail(std::string_view context, const Error& cause) {
   return std::unexpected(wrap(context, cause));
+}
+
+// Returns the text of an errno value as a phrase: "connection refused".
+[[nodiscard]] inline std::string errnoText(int errnum) {
+  char buffer[256] = {};
+  // The GNU strerror_r returns the text, in the buffer or in static storage.
+  return lowerFirst(strerror_r(errnum, buffer, sizeof buffer));
 }
 
 }  // namespace kelvaro

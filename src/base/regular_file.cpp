@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "base/os_error.h"
+#include "base/error.h"
 
 namespace kelvaro {
 

@@ -16,6 +16,10 @@ namespace kelvaro {
 // stripped from the front; the rest is lower-cased and its schemes removed. Never fails.
 [[nodiscard]] std::string cleanDnsURL(std::string_view url);
 
+// Returns the text lower-cased by the Unicode simple case mapping; every byte that is not part of a
+// valid UTF-8 sequence becomes U+FFFD. Plain ASCII text has only A to Z changed.
+[[nodiscard]] std::string lowerCase(std::string_view text);
+
 // Removes every "http://" and "https://" in one left-to-right pass; text that comes to read like a
 // scheme only through a removal stays.
 [[nodiscard]] std::string removeSchemes(std::string_view text);

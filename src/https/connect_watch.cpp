@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "https/curl_error.h"
 #include "https/curl_options.h"
 
 namespace kelvaro {

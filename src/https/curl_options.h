@@ -1,9 +1,14 @@
-// Setting up a libcurl handle: options set one after another, and header or host lists grown.
+// Setting up a libcurl handle: options set one after another, and header or host lists grown; and
+// the texts of libcurl failures, for the errors of every HTTPS exchange.
 #pragma once
 
 #include <curl/curl.h>
 
+#include <string>
+#include <string_view>
+
 #include "base/error.h"
+#include "base/quote.h"
 #include "https/curl_handles.h"
 
 namespace kelvaro {
@@ -28,6 +33,28 @@ struct curlOptions {
   static_cast<void>(list.release());
   list.reset(grown);
   return {};
+}
+
+// The CURLOPT_HTTP_VERSION of every HTTPS exchange: the ALPN offer is "h2", then "http/1.1", and a
+// request goes as HTTP/2 when the server selects "h2", else as HTTP/1.1.
+inline constexpr long httpVersionOffer = CURL_HTTP_VERSION_2TLS;
+
+// How control characters in libcurl's message are written: as they are, or as visible escapes
+// (for exchanges whose messages may repeat what a server or the environment supplied).
+enum class controlCharacters { kept, escaped };
+
+// The cause of a failed transfer: the handle's error buffer when libcurl wrote one, else the
+// generic text of the code ("Couldn't connect to server").
+[[nodiscard]] inline std::string curlCause(CURLcode code, const char* errorBuffer,
+                                           controlCharacters controls) {
+  const char* text =
+      errorBuffer != nullptr && *errorBuffer != '\0' ? errorBuffer : curl_easy_strerror(code);
+  return controls == controlCharacters::escaped ? escapeControls(text) : std::string(text);
+}
+
+// A failure of a libcurl call that has no error buffer: "setting up TLS: Out of memory".
+[[nodiscard]] inline Error curlError(std::string_view what, CURLcode code) {
+  return {std::string(what) + ": " + curl_easy_strerror(code)};
 }
 
 }  // namespace kelvaro

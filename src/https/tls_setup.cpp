@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "https/cert_bundle.h"
-#include "https/curl_error.h"
 #include "https/curl_options.h"
 
 namespace kelvaro {

@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "base/os_error.h"
+#include "base/ascii_text.h"
+#include "base/error.h"
 #include "base/quote.h"
 #include "net/domain_name.h"
 #include "net/endpoint.h"
@@ -30,6 +31,12 @@ struct lookupOutcome {
   int savedErrno = 0;
   std::vector<ipAddress> addresses;
 };
+
+// Returns the text of a getaddrinfo status; for EAI_SYSTEM the text of the saved errno.
+std::string lookupErrorText(int status, int savedErrno) {
+  if (status == EAI_SYSTEM) return errnoText(savedErrno);
+  return lowerFirst(gai_strerror(status));
+}
 
 lookupOutcome systemLookup(const std::string& name) {
   addrinfo hints{};

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "base/os_error.h"
+#include "base/error.h"
 #include "net/socket_address.h"
 
 namespace kelvaro {

@@ -10,7 +10,7 @@
 using namespace kelvaro;
 
 TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit) {
-  const testfiles::oddFiles odd("regular-file");
+  const testSupport::oddFiles odd("regular-file");
   const auto& dir = odd.dir;
   const auto& fifo = odd.fifo;
   std::ofstream(dir / "plain") << "nameserver 192.0.2.1\n";

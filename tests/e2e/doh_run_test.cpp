@@ -14,12 +14,12 @@ using nlohmann::json;
 
 const std::string server = "https://dns.resolver.test:443/dns-query";
 
-e2e::sandbox dohSandbox(json scenario, bool selfSigned = false) {
-  if (!scenario.contains("answers")) scenario["answers"] = e2e::shopAnswers("00ff");
-  e2e::sandbox box;
+testSupport::sandbox dohSandbox(json scenario, bool selfSigned = false) {
+  if (!scenario.contains("answers")) scenario["answers"] = testSupport::shopAnswers("00ff");
+  testSupport::sandbox box;
   box.hosts += "127.0.0.1 dns.resolver.test other.test\n";
-  box.fixtures = {e2e::dohServerFixture(std::move(scenario), selfSigned)};
-  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}};
+  box.fixtures = {testSupport::dohServerFixture(std::move(scenario), selfSigned)};
+  box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}};
   return box;
 }
 
@@ -43,7 +43,7 @@ TEST(DohRun, ResolvesAndProbesEchThroughTheServer) {
     for (const char* name : {"HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
       box.environment.emplace_back(name, "http://127.0.0.1:9");
     }
-    const auto run = e2e::runKelvaro(box, {"+4", c.resolver, "web.shop.test"});
+    const auto run = testSupport::runKelvaro(box, {"+4", c.resolver, "web.shop.test"});
     ASSERT_EQ(run.failure, "") << c.resolver;
     EXPECT_TRUE(
         run.err.starts_with("\nDNS:\thttps://dns.resolver.test/dns-query\n\n"
@@ -51,7 +51,7 @@ TEST(DohRun, ResolvesAndProbesEchThroughTheServer) {
         << c.resolver << "\n"
         << run.err << run.fixtureLog;
 
-    const auto seen = e2e::dohRequestsSeen(run.fixtureLog);
+    const auto seen = testSupport::dohRequestsSeen(run.fixtureLog);
     ASSERT_EQ(seen.size(), 2u) << run.fixtureLog;
     for (const auto& request : seen) {
       EXPECT_EQ(request["method"], "GET");
@@ -102,7 +102,7 @@ TEST(DohRun, ExchangeFailuresEndTheRun) {
   for (const auto& c : cases) {
     auto box = dohSandbox(c.scenario, c.selfSigned);
     box.hosts += c.hosts;
-    const auto run = e2e::runKelvaro(box, {"+4", c.resolver, "web.shop.test"});
+    const auto run = testSupport::runKelvaro(box, {"+4", c.resolver, "web.shop.test"});
     ASSERT_EQ(run.failure, "") << c.name;
     EXPECT_EQ(run.status, 1) << c.name;
     const auto at = run.err.find("Critical error: ");
@@ -113,11 +113,12 @@ TEST(DohRun, ExchangeFailuresEndTheRun) {
 }
 
 TEST(DohRun, UserInformationBecomesBasicAuthorisation) {
-  const auto run = e2e::runKelvaro(dohSandbox({{"routes", {{"/dns-query", {{"user", "alice"}}}}}}),
-                                   {"+4", "+alice@dns.resolver.test", "web.shop.test"});
+  const auto run =
+      testSupport::runKelvaro(dohSandbox({{"routes", {{"/dns-query", {{"user", "alice"}}}}}}),
+                              {"+4", "+alice@dns.resolver.test", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_NE(run.err.find("\nIP:\t192.0.2.10\nECH:\ttrue\n"), std::string::npos) << run.err;
-  const auto seen = e2e::dohRequestsSeen(run.fixtureLog);
+  const auto seen = testSupport::dohRequestsSeen(run.fixtureLog);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0]["headers"]["authorization"], "Basic YWxpY2U6");
 }
@@ -126,17 +127,18 @@ TEST(DohRun, ConnectsToTheServerAddressesInOrder) {
   // 127.0.0.2 refuses; 127.0.0.3 is the next address, before any IPv6 one.
   auto box = dohSandbox({{"hosts", {"::1", "127.0.0.3"}}});
   box.hosts = "::1 dns.resolver.test\n127.0.0.3 dns.resolver.test\n127.0.0.2 dns.resolver.test\n";
-  const auto run = e2e::runKelvaro(box, {"+4", "+dns.resolver.test", "web.shop.test"});
+  const auto run = testSupport::runKelvaro(box, {"+4", "+dns.resolver.test", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_NE(run.err.find("\nECH:\ttrue\n"), std::string::npos) << run.err;
-  const auto seen = e2e::dohRequestsSeen(run.fixtureLog);
+  const auto seen = testSupport::dohRequestsSeen(run.fixtureLog);
   ASSERT_EQ(seen.size(), 2u);
   for (const auto& request : seen) EXPECT_EQ(request["local"], "127.0.0.3");
 }
 
 TEST(DohRun, SilentServerWritesTheErrorReportLine) {
-  const auto run = e2e::runKelvaro(dohSandbox({{"routes", {{"/dns-query", {{"silent", true}}}}}}),
-                                   {"+4", "+dns.resolver.test", "web.shop.test"});
+  const auto run =
+      testSupport::runKelvaro(dohSandbox({{"routes", {{"/dns-query", {{"silent", true}}}}}}),
+                              {"+4", "+dns.resolver.test", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.status, 1);
   const std::regex want(

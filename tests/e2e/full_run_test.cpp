@@ -11,13 +11,13 @@ namespace {
 
 using json = nlohmann::json;
 
-e2e::runResult fullRun(const json& record, std::string tz) {
-  e2e::sandbox box;
-  e2e::addRdapHosts(box);
-  box.fixtures = {e2e::dnsServerFixture(e2e::shopAnswers("00")),
-                  e2e::rdapServiceFixture({{"record", record}})};
-  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}, {"TZ", std::move(tz)}};
-  return e2e::runKelvaro(box, {"+127.0.0.1:53", "https://web.shop.test/index.html"});
+testSupport::runResult fullRun(const json& record, std::string tz) {
+  testSupport::sandbox box;
+  testSupport::addRdapHosts(box);
+  box.fixtures = {testSupport::dnsServerFixture(testSupport::shopAnswers("00")),
+                  testSupport::rdapServiceFixture({{"record", record}})};
+  box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}, {"TZ", std::move(tz)}};
+  return testSupport::runKelvaro(box, {"+127.0.0.1:53", "https://web.shop.test/index.html"});
 }
 
 const std::string resolution =

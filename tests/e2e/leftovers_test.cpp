@@ -37,7 +37,7 @@ struct scratchFolder {
 };
 
 struct checkedRun {
-  e2e::runResult run;
+  testSupport::runResult run;
   std::string findings;  // what the check found; empty when nothing was left behind
 };
 
@@ -78,7 +78,7 @@ std::string memcheckFindings(const std::string& log) {
   return found;
 }
 
-checkedRun underMemcheck(e2e::sandbox box, const std::vector<std::string>& args) {
+checkedRun underMemcheck(testSupport::sandbox box, const std::vector<std::string>& args) {
   const scratchFolder dir;
   if (dir.path.empty()) return failedSetUp();
   const fs::path logFile = dir.path / "memcheck.log";
@@ -90,7 +90,7 @@ checkedRun underMemcheck(e2e::sandbox box, const std::vector<std::string>& args)
                  "--error-exitcode=" + std::to_string(memcheckFault),
                  "--log-file=" + logFile.string()};
   box.limit = std::chrono::seconds(90);
-  checkedRun result{e2e::runKelvaro(box, args), {}};
+  checkedRun result{testSupport::runKelvaro(box, args), {}};
   const auto log = fileText(logFile);
   result.findings = memcheckFindings(log);
   if (!result.findings.empty()) result.findings += log;
@@ -98,13 +98,13 @@ checkedRun underMemcheck(e2e::sandbox box, const std::vector<std::string>& args)
 }
 
 // The descriptors still open at exit, as the preloaded reporter lists them.
-checkedRun withDescriptorReport(e2e::sandbox box, const std::vector<std::string>& args) {
+checkedRun withDescriptorReport(testSupport::sandbox box, const std::vector<std::string>& args) {
   const scratchFolder dir;
   if (dir.path.empty()) return failedSetUp();
   const fs::path reportFile = dir.path / "descriptors";
   box.environment.emplace_back("LD_PRELOAD", KELVARO_DESCRIPTOR_SHIM);
   box.environment.emplace_back("KELVARO_DESCRIPTOR_REPORT", reportFile.string());
-  checkedRun result{e2e::runKelvaro(box, args), {}};
+  checkedRun result{testSupport::runKelvaro(box, args), {}};
   if (!fs::exists(reportFile)) {
     result.findings = "no descriptor report was written";
   } else {
@@ -121,7 +121,7 @@ const json network = {
      {{{"handle", "EXORG"},
        {"vcardArray", {"vcard", {{"fn", json::object(), "text", "Example Org"}}}}}}}};
 
-const json dns = e2e::shopAnswers("00");
+const json dns = testSupport::shopAnswers("00");
 
 enum class via { plain, doh };
 constexpr std::string_view plainResolver = "+127.0.0.1:53";
@@ -129,20 +129,21 @@ constexpr std::string_view dohResolver = "+dns.resolver.test";
 
 // A sandbox with a DNS server that answers from answers, plain or over HTTPS, and, unless rdap is
 // null, the bootstrap service and the registry started with those options.
-e2e::sandbox scenario(via transport, const json& answers, const json& rdap) {
-  e2e::sandbox box;
+testSupport::sandbox scenario(via transport, const json& answers, const json& rdap) {
+  testSupport::sandbox box;
   box.hosts += "127.0.0.1 dns.resolver.test\n";
-  e2e::addRdapHosts(box);
-  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}, {"TZ", "UTC"}};
-  box.fixtures.push_back(transport == via::plain ? e2e::dnsServerFixture(answers)
-                                                 : e2e::dohServerFixture({{"answers", answers}}));
-  if (!rdap.is_null()) box.fixtures.push_back(e2e::rdapServiceFixture(rdap));
+  testSupport::addRdapHosts(box);
+  box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}, {"TZ", "UTC"}};
+  box.fixtures.push_back(transport == via::plain
+                             ? testSupport::dnsServerFixture(answers)
+                             : testSupport::dohServerFixture({{"answers", answers}}));
+  if (!rdap.is_null()) box.fixtures.push_back(testSupport::rdapServiceFixture(rdap));
   return box;
 }
 
 struct leftoverCase {
   std::string_view name;
-  e2e::sandbox box;
+  testSupport::sandbox box;
   std::vector<std::string> args;
   int status;
   std::string_view lastLine;  // the start of the run's last line on standard error
@@ -212,7 +213,7 @@ std::vector<leftoverCase> failedRuns() {
   };
 }
 
-using checker = checkedRun (*)(e2e::sandbox, const std::vector<std::string>&);
+using checker = checkedRun (*)(testSupport::sandbox, const std::vector<std::string>&);
 
 void expectNothingLeft(const std::vector<leftoverCase>& cases, checker check) {
   for (const auto& c : cases) {

@@ -22,12 +22,12 @@ json https(std::string name, int priority, std::string target, json params) {
 
 // Runs the binary against a DNS server that answers from the scenario; returns standard error up to
 // and including the "ECH:" line (the RDAP request that follows has no server here).
-e2e::runResult runAgainst(const json& answers, std::vector<std::string> args,
-                          std::string resolvConf = "nameserver 127.0.0.1\n") {
-  e2e::sandbox box;
+testSupport::runResult runAgainst(const json& answers, std::vector<std::string> args,
+                                  std::string resolvConf = "nameserver 127.0.0.1\n") {
+  testSupport::sandbox box;
   box.resolvConf = std::move(resolvConf);
-  box.fixtures = {e2e::nodeFixture("dns_server.js", {json{{"answers", answers}}.dump()})};
-  return e2e::runKelvaro(box, args);
+  box.fixtures = {testSupport::nodeFixture("dns_server.js", {json{{"answers", answers}}.dump()})};
+  return testSupport::runKelvaro(box, args);
 }
 
 std::string upToEch(const std::string& err) {
@@ -175,22 +175,22 @@ TEST(PlainDnsRun, AsksForNamesOutsideAsciiByTheirALabels) {
       {"xn--bcher-kva.example. A", {{"answer", {rr("xn--bcher-kva.example.", "A", "192.0.2.7")}}}},
       {"xn--bcher-kva.example. HTTPS",
        {{"answer", {https("xn--bcher-kva.example.", 1, ".", {{5, "00"}})}}}}};
-  e2e::sandbox doh;
+  testSupport::sandbox doh;
   doh.hosts += "127.0.0.1 dns.resolver.test\n";
-  doh.fixtures = {e2e::dohServerFixture({{"answers", answers}})};
-  doh.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}};
-  e2e::sandbox plain;
-  plain.fixtures = {e2e::nodeFixture("dns_server.js", {json{{"answers", answers}}.dump()})};
+  doh.fixtures = {testSupport::dohServerFixture({{"answers", answers}})};
+  doh.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}};
+  testSupport::sandbox plain;
+  plain.fixtures = {testSupport::nodeFixture("dns_server.js", {json{{"answers", answers}}.dump()})};
   struct {
     std::string_view name;
-    e2e::sandbox box;
+    testSupport::sandbox box;
     std::string resolver, dnsLine;
   } const cases[] = {
       {"plain DNS", plain, "+127.0.0.1:53", "127.0.0.1:53"},
       {"DNS over HTTPS", doh, "+dns.resolver.test", "https://dns.resolver.test/dns-query"},
   };
   for (const auto& c : cases) {
-    const auto run = e2e::runKelvaro(c.box, {c.resolver, "https://BÜCHER.example/"});
+    const auto run = testSupport::runKelvaro(c.box, {c.resolver, "https://BÜCHER.example/"});
     ASSERT_EQ(run.failure, "") << c.name;
     EXPECT_EQ(upToEch(run.err),
               "\nDNS:\t" + c.dnsLine + "\n\nURL:\tbücher.example\nIP:\t192.0.2.7\nECH:\ttrue\n")
@@ -199,7 +199,7 @@ TEST(PlainDnsRun, AsksForNamesOutsideAsciiByTheirALabels) {
   }
   // A name that does not convert is asked for as written, and the error names it so.
   const std::string unconvertible = "b\uFFFDcher.example";
-  const auto run = e2e::runKelvaro(plain, {"+127.0.0.1:53", unconvertible});
+  const auto run = testSupport::runKelvaro(plain, {"+127.0.0.1:53", unconvertible});
   ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.err,
             "\nDNS:\t127.0.0.1:53\n\nURL:\t" + unconvertible + "\nCritical error: no IP found\n");

@@ -21,7 +21,7 @@ TEST(RunFrame, HelpGoesToStandardErrorAndExitsWithZero) {
   const std::vector<std::vector<std::string>> cases = {
       {}, {"-h"}, {"--help"}, {"a", "b", "c", "d"}};
   for (const auto& args : cases) {
-    const auto run = e2e::runKelvaro({}, args);
+    const auto run = testSupport::runKelvaro({}, args);
     const auto row = testing::PrintToString(args);
     ASSERT_EQ(run.failure, "") << row;
     EXPECT_EQ(run.status, 0) << row;
@@ -31,26 +31,26 @@ TEST(RunFrame, HelpGoesToStandardErrorAndExitsWithZero) {
 }
 
 TEST(RunFrame, PrintsTheNormalisedResolverText) {
-  const auto run = e2e::runKelvaro({}, {"+4x", "web.shop.test"});
+  const auto run = testSupport::runKelvaro({}, {"+4x", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_TRUE(run.err.starts_with("\nDNS:\thttps://4x/dns-query\n\n")) << run.err;
   EXPECT_EQ(run.out, "");
 }
 
 TEST(RunFrame, SystemResolverIsTheSmallestOfTheFirstThree) {
-  e2e::sandbox box;
+  testSupport::sandbox box;
   box.resolvConf =
       "nameserver 2001:db8::1\nnameserver 192.0.2.20\nnameserver 192.0.2.3\nnameserver 192.0.2.1\n";
-  const auto run = e2e::runKelvaro(box, {"+6", "web.shop.test"});
+  const auto run = testSupport::runKelvaro(box, {"+6", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_TRUE(run.err.starts_with("\nDNS:\t192.0.2.3:53 (system)\n\n")) << run.err;
   EXPECT_EQ(run.out, "");
 }
 
 TEST(RunFrame, NoUsableSystemResolverIsACriticalError) {
-  e2e::sandbox box;
+  testSupport::sandbox box;
   box.resolvConf = "nameserver 127.0.0.11\n";
-  const auto run = e2e::runKelvaro(box, {"+4", "web.shop.test"});
+  const auto run = testSupport::runKelvaro(box, {"+4", "web.shop.test"});
   ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(

@@ -18,14 +18,14 @@ const json record = {
 
 // A whole run against a plain DNS server, a DNS-over-HTTPS server and the RDAP service, so that
 // report text written into any of their connections would break it.
-e2e::sandbox wholeRunSandbox(e2e::startingDescriptors descriptors) {
-  e2e::sandbox box;
+testSupport::sandbox wholeRunSandbox(testSupport::startingDescriptors descriptors) {
+  testSupport::sandbox box;
   box.hosts += "127.0.0.1 dns.resolver.test\n";
-  e2e::addRdapHosts(box);
-  box.fixtures = {e2e::dnsServerFixture(e2e::shopAnswers("00")),
-                  e2e::dohServerFixture({{"answers", e2e::shopAnswers("00")}}),
-                  e2e::rdapServiceFixture({{"record", record}})};
-  box.environment = {{"SSL_CERT_FILE", e2e::certificates().caFile}, {"TZ", "UTC"}};
+  testSupport::addRdapHosts(box);
+  box.fixtures = {testSupport::dnsServerFixture(testSupport::shopAnswers("00")),
+                  testSupport::dohServerFixture({{"answers", testSupport::shopAnswers("00")}}),
+                  testSupport::rdapServiceFixture({{"record", record}})};
+  box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}, {"TZ", "UTC"}};
   box.descriptors = descriptors;
   return box;
 }
@@ -34,20 +34,21 @@ e2e::sandbox wholeRunSandbox(e2e::startingDescriptors descriptors) {
 
 TEST(StartSurroundings, ClosedStandardDescriptorsKeepReportTextOutOfConnections) {
   struct {
-    e2e::startingDescriptors descriptors;
+    testSupport::startingDescriptors descriptors;
     std::string resolver;
     std::size_t dohRequests;
   } const cases[] = {
-      {e2e::startingDescriptors::stderrClosed, "+https://dns.resolver.test/dns-query", 2},
-      {e2e::startingDescriptors::allClosed, "+https://dns.resolver.test/dns-query", 2},
-      {e2e::startingDescriptors::stderrClosed, "+127.0.0.1:53", 0},
-      {e2e::startingDescriptors::allClosed, "+127.0.0.1:53", 0},
+      {testSupport::startingDescriptors::stderrClosed, "+https://dns.resolver.test/dns-query", 2},
+      {testSupport::startingDescriptors::allClosed, "+https://dns.resolver.test/dns-query", 2},
+      {testSupport::startingDescriptors::stderrClosed, "+127.0.0.1:53", 0},
+      {testSupport::startingDescriptors::allClosed, "+127.0.0.1:53", 0},
   };
   for (const auto& c : cases) {
-    const auto row =
-        c.resolver + (c.descriptors == e2e::startingDescriptors::allClosed ? " with 0-2 closed"
-                                                                           : " with 2 closed");
-    const auto run = e2e::runKelvaro(wholeRunSandbox(c.descriptors), {c.resolver, "web.shop.test"});
+    const auto row = c.resolver + (c.descriptors == testSupport::startingDescriptors::allClosed
+                                       ? " with 0-2 closed"
+                                       : " with 2 closed");
+    const auto run =
+        testSupport::runKelvaro(wholeRunSandbox(c.descriptors), {c.resolver, "web.shop.test"});
     ASSERT_EQ(run.failure, "") << row;
     EXPECT_EQ(run.status, 0) << row << "\n" << run.fixtureLog;
     EXPECT_EQ(run.err, "") << row;
@@ -55,8 +56,8 @@ TEST(StartSurroundings, ClosedStandardDescriptorsKeepReportTextOutOfConnections)
     // No connection got text that is not TLS, and every request arrived whole.
     EXPECT_EQ(run.fixtureLog.find("connection error"), std::string::npos) << row << "\n"
                                                                           << run.fixtureLog;
-    EXPECT_EQ(e2e::dohRequestsSeen(run.fixtureLog).size(), c.dohRequests) << row << "\n"
-                                                                          << run.fixtureLog;
+    EXPECT_EQ(testSupport::dohRequestsSeen(run.fixtureLog).size(), c.dohRequests) << row << "\n"
+                                                                                  << run.fixtureLog;
     EXPECT_NE(run.fixtureLog.find("registry /ip/192.0.2.10\n"), std::string::npos)
         << row << "\n"
         << run.fixtureLog;
@@ -74,8 +75,8 @@ TEST(StartSurroundings, StandardErrorWithoutReaderLeavesTheExitStatusToTheRun) {
       {"critical error", {"+6", "+https://dns.resolver.test/dns-query", "web.shop.test"}, 1},
   };
   for (const auto& c : cases) {
-    const auto run =
-        e2e::runKelvaro(wholeRunSandbox(e2e::startingDescriptors::stderrReaderGone), c.args);
+    const auto run = testSupport::runKelvaro(
+        wholeRunSandbox(testSupport::startingDescriptors::stderrReaderGone), c.args);
     ASSERT_EQ(run.failure, "") << c.name;
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.fixtureLog;
     EXPECT_EQ(run.out, "") << c.name;
@@ -85,7 +86,7 @@ TEST(StartSurroundings, StandardErrorWithoutReaderLeavesTheExitStatusToTheRun) {
 // TZ and SSL_CERT_FILE naming a FIFO: the first is taken as UTC, the second adds no roots, and
 // neither makes the run wait.
 TEST(StartSurroundings, LocalFilesThatAreFifosDoNotHoldTheRun) {
-  const testfiles::oddFiles odd("surroundings");
+  const testSupport::oddFiles odd("surroundings");
   struct {
     std::string variable, line;
     int status;
@@ -94,11 +95,11 @@ TEST(StartSurroundings, LocalFilesThatAreFifosDoNotHoldTheRun) {
       {"SSL_CERT_FILE", "Critical error: can't finish DNS lookup: ", 1},
   };
   for (const auto& c : cases) {
-    auto box = wholeRunSandbox(e2e::startingDescriptors::files);
+    auto box = wholeRunSandbox(testSupport::startingDescriptors::files);
     box.environment.emplace_back(c.variable, odd.fifo.string());
     box.limit = std::chrono::seconds(20);
     const auto run =
-        e2e::runKelvaro(box, {"+https://dns.resolver.test/dns-query", "web.shop.test"});
+        testSupport::runKelvaro(box, {"+https://dns.resolver.test/dns-query", "web.shop.test"});
     ASSERT_EQ(run.failure, "") << c.variable;
     EXPECT_EQ(run.status, c.status) << c.variable << "\n" << run.err << run.fixtureLog;
     EXPECT_NE(run.err.find(c.line), std::string::npos) << c.variable << "\n" << run.err;

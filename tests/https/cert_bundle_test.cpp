@@ -23,10 +23,10 @@ struct storeDeleter {
 // Only a regular PEM file is loaded; a FIFO or a device named by SSL_CERT_FILE is left alone at
 // once instead of making the run wait or grow.
 TEST(CertBundle, LoadsOnlyARegularPemFile) {
-  const testfiles::oddFiles odd("cert-bundle");
+  const testSupport::oddFiles odd("cert-bundle");
   const auto& dir = odd.dir;
   std::ofstream(dir / "text") << "no certificate here\n";
-  const std::string ca = e2e::certificates().caFile;
+  const std::string ca = testSupport::certificates().caFile;
   ASSERT_NE(ca, "");
 
   struct {

@@ -17,6 +17,7 @@
 #include "support/rdap_fixture.h"
 
 using namespace kelvaro;
+using namespace testSupport;
 
 namespace {
 
@@ -70,7 +71,7 @@ class DoWhois : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     // Each run's trust store is read at its first verified handshake.
-    setenv("SSL_CERT_FILE", e2e::certificates().caFile.c_str(), 1);
+    setenv("SSL_CERT_FILE", testSupport::certificates().caFile.c_str(), 1);
     services.start();
   }
   static void TearDownTestSuite() { services.stop(); }

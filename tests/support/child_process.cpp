@@ -9,7 +9,7 @@
 
 extern char** environ;
 
-namespace childproc {
+namespace testSupport {
 namespace {
 
 int msLeft(steadyTime deadline) {
@@ -75,4 +75,4 @@ void stopChildren(std::span<const pid_t> pids) {
   for (const pid_t pid : pids) (void)waitChild(pid, deadline);
 }
 
-}  // namespace childproc
+}  // namespace testSupport

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace childproc {
+namespace testSupport {
 
 using steadyTime = std::chrono::steady_clock::time_point;
 
@@ -45,4 +45,4 @@ int waitChild(pid_t pid, steadyTime deadline);
 // still running (SIGKILL).
 void stopChildren(std::span<const pid_t> pids);
 
-}  // namespace childproc
+}  // namespace testSupport

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace testSupport {
+
 using wireBytes = std::vector<std::uint8_t>;
 
 inline wireBytes join(std::initializer_list<wireBytes> pieces) {
@@ -62,3 +64,5 @@ inline wireBytes httpsResponse(std::uint16_t answers, std::initializer_list<wire
   for (const auto& r : records) out.insert(out.end(), r.begin(), r.end());
   return out;
 }
+
+}  // namespace testSupport

@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+namespace testSupport {
+
 namespace {
 
 constexpr auto lifetime = std::chrono::seconds(60);
@@ -38,7 +40,7 @@ void serveTcp(fakeDnsServer& server) {
   ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::uint8_t prefix[2];
   if (readExactly(conn, prefix, 2)) {
-    bytes query((std::size_t{prefix[0]} << 8) | prefix[1]);
+    wireBytes query((std::size_t{prefix[0]} << 8) | prefix[1]);
     if (readExactly(conn, query.data(), query.size())) {
       ++server.tcpQueries;
       if (auto reply = server.tcp(query)) {
@@ -53,7 +55,7 @@ void serveTcp(fakeDnsServer& server) {
 }
 
 void serveUdp(fakeDnsServer& server) {
-  bytes query(65535);
+  wireBytes query(65535);
   sockaddr_in from{};
   socklen_t length = sizeof from;
   const auto got = ::recvfrom(server.udpSocket, query.data(), query.size(), 0,
@@ -121,34 +123,37 @@ std::uint16_t unusedUdpPort() {
   return port;
 }
 
-bytes answerTo(const bytes& query, const answerShape& shape) {
+wireBytes answerTo(const wireBytes& query, const answerShape& shape) {
   const auto id = static_cast<std::uint16_t>(((query[0] << 8) | query[1]) + shape.idDelta);
   const auto count = static_cast<std::uint16_t>(shape.records);
-  bytes out{static_cast<std::uint8_t>(id >> 8),
-            static_cast<std::uint8_t>(id),
-            static_cast<std::uint8_t>(shape.flags >> 8),
-            static_cast<std::uint8_t>(shape.flags),
-            0,
-            1,
-            static_cast<std::uint8_t>(count >> 8),
-            static_cast<std::uint8_t>(count),
-            0,
-            0,
-            0,
-            0};
-  const bytes question = shape.question ? *shape.question : bytes(query.begin() + 12, query.end());
+  wireBytes out{static_cast<std::uint8_t>(id >> 8),
+                static_cast<std::uint8_t>(id),
+                static_cast<std::uint8_t>(shape.flags >> 8),
+                static_cast<std::uint8_t>(shape.flags),
+                0,
+                1,
+                static_cast<std::uint8_t>(count >> 8),
+                static_cast<std::uint8_t>(count),
+                0,
+                0,
+                0,
+                0};
+  const wireBytes question =
+      shape.question ? *shape.question : wireBytes(query.begin() + 12, query.end());
   out.insert(out.end(), question.begin(), question.end());
   for (int i = 0; i < shape.records; ++i) {
     // Name pointer to the question, type A, class IN, TTL 60, four bytes of address.
-    const bytes record{0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 192, 0, 2, shape.lastOctet};
+    const wireBytes record{0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 192, 0, 2, shape.lastOctet};
     out.insert(out.end(), record.begin(), record.end());
   }
   return out;
 }
 
-bytes framed(const bytes& message) {
-  bytes out{static_cast<std::uint8_t>(message.size() >> 8),
-            static_cast<std::uint8_t>(message.size())};
+wireBytes framed(const wireBytes& message) {
+  wireBytes out{static_cast<std::uint8_t>(message.size() >> 8),
+                static_cast<std::uint8_t>(message.size())};
   out.insert(out.end(), message.begin(), message.end());
   return out;
 }
+
+}  // namespace testSupport

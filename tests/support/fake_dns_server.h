@@ -11,16 +11,18 @@
 #include <thread>
 #include <vector>
 
-using bytes = std::vector<std::uint8_t>;
+#include "support/dns_test_bytes.h"
+
+namespace testSupport {
 
 struct fakeDnsServer {
   // The datagrams to send back for one UDP query (none: stay silent).
-  std::function<std::vector<bytes>(const bytes& query)> udp = [](const bytes&) {
-    return std::vector<bytes>{};
+  std::function<std::vector<wireBytes>(const wireBytes& query)> udp = [](const wireBytes&) {
+    return std::vector<wireBytes>{};
   };
   // The bytes to write back for one TCP query, length prefix included; empty: stay silent until the
   // client closes; none: close at once.
-  std::function<std::optional<bytes>(const bytes& query)> tcp = [](const bytes&) {
+  std::function<std::optional<wireBytes>(const wireBytes& query)> tcp = [](const wireBytes&) {
     return std::nullopt;
   };
 
@@ -45,15 +47,17 @@ struct fakeDnsServer {
 
 // Options for answerTo.
 struct answerShape {
-  std::uint16_t flags = 0x8180;     // QR, RD, RA; add 0x0200 for TC
-  int idDelta = 0;                  // added to the query's ID
-  std::optional<bytes> question{};  // replaces the query's question section
-  std::uint8_t lastOctet = 1;       // the A record's address is 192.0.2.<lastOctet>
-  int records = 1;                  // how many copies of the A record
+  std::uint16_t flags = 0x8180;         // QR, RD, RA; add 0x0200 for TC
+  int idDelta = 0;                      // added to the query's ID
+  std::optional<wireBytes> question{};  // replaces the query's question section
+  std::uint8_t lastOctet = 1;           // the A record's address is 192.0.2.<lastOctet>
+  int records = 1;                      // how many copies of the A record
 };
 
 // Returns an answer to a query: its ID and question, then A records.
-[[nodiscard]] bytes answerTo(const bytes& query, const answerShape& shape = {});
+[[nodiscard]] wireBytes answerTo(const wireBytes& query, const answerShape& shape = {});
 
 // Returns the bytes with the two-byte length prefix of DNS over TCP.
-[[nodiscard]] bytes framed(const bytes& message);
+[[nodiscard]] wireBytes framed(const wireBytes& message);
+
+}  // namespace testSupport

@@ -10,6 +10,8 @@
 
 #include "registration/fetch/proxy_choice.h"
 
+namespace testSupport {
+
 using environmentValues = std::map<std::string, std::string, std::less<>>;
 
 inline kelvaro::environmentLookup fakeEnvironment(environmentValues values) {
@@ -19,3 +21,5 @@ inline kelvaro::environmentLookup fakeEnvironment(environmentValues values) {
     return found->second;
   };
 }
+
+}  // namespace testSupport

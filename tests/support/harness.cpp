@@ -20,12 +20,11 @@
 
 extern char** environ;
 
-namespace e2e {
+namespace testSupport {
 namespace {
 
 namespace fs = std::filesystem;
 using clock = std::chrono::steady_clock;
-using childproc::cVector;
 
 std::string makeTempDir() {
   std::string pattern = (fs::temp_directory_path() / "kelvaro-e2e-XXXXXX").string();
@@ -92,16 +91,16 @@ int holder(const plan& p) {
 
   pid_t pids[16];
   std::size_t started = 0;
-  const auto stopFixtures = [&] { childproc::stopChildren({pids, started}); };
+  const auto stopFixtures = [&] { stopChildren({pids, started}); };
   for (const auto& fixture : p.fixtures) {
     int ready[2];
     if (started == 16 || pipe2(ready, O_CLOEXEC) != 0) return stopFixtures(), 107;
-    const pid_t pid = childproc::startChild(fixture->get(), nullptr, {nullFd, ready[1], logFd});
+    const pid_t pid = startChild(fixture->get(), nullptr, {nullFd, ready[1], logFd});
     close(ready[1]);
     if (pid < 0) return stopFixtures(), 108;
     pids[started++] = pid;
     char seen[256];
-    const auto used = childproc::readUntilMarker(ready[0], "ready\n", p.deadline, seen);
+    const auto used = readUntilMarker(ready[0], "ready\n", p.deadline, seen);
     if (std::string_view(seen, used).find("ready\n") == std::string_view::npos) {
       return stopFixtures(), 109;
     }
@@ -118,11 +117,11 @@ int holder(const plan& p) {
   const bool errClosed = allClosed || p.descriptors == startingDescriptors::stderrClosed;
   const int errTarget =
       p.descriptors == startingDescriptors::stderrReaderGone ? goneReader[1] : errFd;
-  const pid_t binary = childproc::startChild(
-      p.binaryArgs->get(), p.binaryEnv->get(),
-      {allClosed ? -1 : nullFd, allClosed ? -1 : outFd, errClosed ? -1 : errTarget});
+  const pid_t binary =
+      startChild(p.binaryArgs->get(), p.binaryEnv->get(),
+                 {allClosed ? -1 : nullFd, allClosed ? -1 : outFd, errClosed ? -1 : errTarget});
   if (goneReader[1] >= 0) close(goneReader[1]);
-  const int status = binary < 0 ? -1 : childproc::waitChild(binary, p.deadline);
+  const int status = binary < 0 ? -1 : waitChild(binary, p.deadline);
   stopFixtures();
 
   const int statusFd = open(p.statusFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -171,8 +170,7 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
 
   const pid_t child = fork();
   if (child == 0) _exit(holder(p));
-  const int status =
-      child < 0 ? -1 : childproc::waitChild(child, p.deadline + std::chrono::seconds(5));
+  const int status = child < 0 ? -1 : waitChild(child, p.deadline + std::chrono::seconds(5));
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     result.failure = "sandbox set-up failed with status " +
                      std::to_string(status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
@@ -211,4 +209,4 @@ const testCertificates& certificates() {
   return made;
 }
 
-}  // namespace e2e
+}  // namespace testSupport

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace e2e {
+namespace testSupport {
 
 // How the binary's standard descriptors are set up at its start: 0 reads /dev/null and 1 and 2 are
 // files that the result reads back; or 2, or all three, closed; or 2 a pipe whose reading end is
@@ -55,4 +55,4 @@ struct testCertificates {
 };
 [[nodiscard]] const testCertificates& certificates();
 
-}  // namespace e2e
+}  // namespace testSupport

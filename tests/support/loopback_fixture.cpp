@@ -11,7 +11,7 @@
 
 #include "support/child_process.h"
 
-namespace e2e {
+namespace testSupport {
 
 void startLoopbackFixture(loopbackFixture& fixture, const std::vector<std::string>& command) {
   std::string pattern =
@@ -23,18 +23,18 @@ void startLoopbackFixture(loopbackFixture& fixture, const std::vector<std::strin
     return;
   }
   fixture.logFile = pattern;
-  const childproc::cVector argv(command);
+  const cVector argv(command);
   const int nullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t pid = childproc::startChild(argv.get(), nullptr, {nullFd, ready[1], logFd});
+  const pid_t pid = startChild(argv.get(), nullptr, {nullFd, ready[1], logFd});
   close(ready[1]);
   close(logFd);
   if (nullFd >= 0) close(nullFd);
   fixture.pid = pid;
   // The first line may list many ports, so the limit is generous.
   fixture.output.resize(64 * 1024);
-  fixture.output.resize(childproc::readUntilMarker(
-      ready[0], "ready\n", std::chrono::steady_clock::now() + std::chrono::seconds(15),
-      fixture.output));
+  fixture.output.resize(readUntilMarker(ready[0], "ready\n",
+                                        std::chrono::steady_clock::now() + std::chrono::seconds(15),
+                                        fixture.output));
   close(ready[0]);
   if (pid < 0 || fixture.output.find("ready\n") == std::string::npos) {
     fixture.failure = "fixture did not get ready: " + fixture.output + fixtureLog(fixture);
@@ -53,8 +53,8 @@ std::string fixtureLog(const loopbackFixture& fixture) {
 }
 
 loopbackFixture::~loopbackFixture() {
-  if (pid > 0) childproc::stopChildren({&pid, 1});
+  if (pid > 0) stopChildren({&pid, 1});
   if (!logFile.empty()) std::filesystem::remove(logFile);
 }
 
-}  // namespace e2e
+}  // namespace testSupport

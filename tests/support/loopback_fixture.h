@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace testSupport {
 
 struct loopbackFixture {
   pid_t pid = -1;
@@ -30,4 +30,4 @@ void startLoopbackFixture(loopbackFixture& fixture, const std::vector<std::strin
 // What the fixture has written to its standard error so far.
 [[nodiscard]] std::string fixtureLog(const loopbackFixture& fixture);
 
-}  // namespace e2e
+}  // namespace testSupport

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace testfiles {
+namespace testSupport {
 
 oddFiles::oddFiles(const std::string& name)
     : dir(std::filesystem::temp_directory_path() /
@@ -21,4 +21,4 @@ oddFiles::~oddFiles() {
   std::filesystem::remove_all(dir, ignored);
 }
 
-}  // namespace testfiles
+}  // namespace testSupport

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace testfiles {
+namespace testSupport {
 
 // A fresh folder under the temporary folder, named after the test and the process, holding a FIFO
 // without writer ("fifo") and a link to /dev/zero ("zero-link"). The folder and all it holds are
@@ -19,4 +19,4 @@ struct oddFiles {
   std::filesystem::path dir, fifo, zeroLink;
 };
 
-}  // namespace testfiles
+}  // namespace testSupport

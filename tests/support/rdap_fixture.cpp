@@ -5,17 +5,18 @@
 
 #include "support/harness.h"
 
+namespace testSupport {
+
 void rdapFixture::start() {
-  const auto& certs = e2e::certificates();
+  const auto& certs = certificates();
   if (certs.caFile.empty()) {
     failure = "no test certificates";
     return;
   }
   process.emplace();
-  e2e::startLoopbackFixture(
-      *process,
-      e2e::nodeFixture("rdap_server.js", {certs.certFile, certs.keyFile, certs.selfSignedCertFile,
-                                          certs.selfSignedKeyFile}));
+  startLoopbackFixture(
+      *process, nodeFixture("rdap_server.js", {certs.certFile, certs.keyFile,
+                                               certs.selfSignedCertFile, certs.selfSignedKeyFile}));
   if (!process->failure.empty()) {
     failure = "the RDAP services did not get ready: " + process->failure;
     return;
@@ -36,3 +37,5 @@ void rdapFixture::start() {
   }
   if (ports.size() < 8) failure = "the RDAP services printed no ports: " + output;
 }
+
+}  // namespace testSupport

@@ -8,8 +8,10 @@
 
 #include "support/loopback_fixture.h"
 
+namespace testSupport {
+
 struct rdapFixture {
-  std::optional<e2e::loopbackFixture> process;
+  std::optional<loopbackFixture> process;
   std::map<std::string, int> ports;  // main, h1, self, proxied, plain, proxy, sproxy, selfproxy
   std::string failure;               // why the services did not start
 
@@ -18,3 +20,5 @@ struct rdapFixture {
   // Stops them with SIGTERM, then SIGKILL if they have not ended within three seconds.
   void stop() { process.reset(); }
 };
+
+}  // namespace testSupport

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-namespace e2e {
+namespace testSupport {
 
 using nlohmann::json;
 
@@ -48,4 +48,4 @@ void addRdapHosts(sandbox& box) {
   box.hosts += "127.0.0.2 rdap-bootstrap.arin.net\n127.0.0.3 rdap.registry.test\n";
 }
 
-}  // namespace e2e
+}  // namespace testSupport

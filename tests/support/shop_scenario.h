@@ -8,7 +8,7 @@
 
 #include "support/harness.h"
 
-namespace e2e {
+namespace testSupport {
 
 // The "answers" for dns_server.js and doh_server.js that give web.shop.test the A record
 // 192.0.2.10 and one HTTPS record: priority 1, target ".", parameters 1 (alpn "026832") and
@@ -35,4 +35,4 @@ namespace e2e {
 // RDAP service's addresses.
 void addRdapHosts(sandbox& box);
 
-}  // namespace e2e
+}  // namespace testSupport

@@ -4,9 +4,7 @@
 
 #include <optional>
 
-#include "https/alpn_offer.h"
 #include "https/connect_watch.h"
-#include "https/curl_error.h"
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
@@ -91,7 +89,7 @@ Result<void> prepare(rdapExchange& exchange, tlsContext& tls) {
   setup.set(CURLOPT_HTTPGET, 1L);
   setup.set(CURLOPT_FOLLOWLOCATION, 0L);
   setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
-  setup.set(CURLOPT_HTTP_VERSION, httpVersionFor(defaultAlpnOffer));
+  setup.set(CURLOPT_HTTP_VERSION, httpVersionOffer);
   setup.set(CURLOPT_ACCEPT_ENCODING, "gzip");
   setup.set(CURLOPT_USERAGENT, options.userAgent.c_str());
   setup.set(CURLOPT_HTTPHEADER, exchange.headers.get());

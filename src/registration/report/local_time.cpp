@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "base/regular_file.h"
-#include "registration/report/scoped_tz.h"
 
 namespace kelvaro {
 

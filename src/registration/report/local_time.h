@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -27,5 +29,30 @@ void settleLocalZone();
 // call; briefly points TZ at the chosen zone for the conversion and restores it, so it must not run
 // beside other threads that read the environment.
 [[nodiscard]] std::string localTimeText(std::int64_t unixSeconds);
+
+// Sets TZ (unset for nullptr) for the lifetime of the object and puts the old value back
+// afterwards, telling the C library each time. The environment is the process's: no other thread
+// may read it meanwhile.
+class scopedTz {
+ public:
+  explicit scopedTz(const char* value) {
+    if (const char* old = std::getenv("TZ")) saved = old;
+    set(value);
+  }
+  scopedTz(const scopedTz&) = delete;
+  scopedTz& operator=(const scopedTz&) = delete;
+  ~scopedTz() { set(saved ? saved->c_str() : nullptr); }
+
+ private:
+  static void set(const char* value) {
+    if (value != nullptr) {
+      setenv("TZ", value, 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  std::optional<std::string> saved;
+};
 
 }  // namespace kelvaro

@@ -7,8 +7,6 @@
 
 #include "base/base64.h"
 #include "base/quote.h"
-#include "https/alpn_offer.h"
-#include "https/curl_error.h"
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
@@ -88,7 +86,7 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   curlOptions setup{handle};
   setup.set(CURLOPT_NOSIGNAL, 1L);
   setup.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  setup.set(CURLOPT_HTTP_VERSION, httpVersionFor(options.httpVersions));
+  setup.set(CURLOPT_HTTP_VERSION, httpVersionOffer);
   // The request is always https; a redirect may lead to http, as with any HTTP client.
   setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
   setup.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

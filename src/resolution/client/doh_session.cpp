@@ -1,6 +1,6 @@
 #include "resolution/client/doh_session.h"
 
-#include "resolution/client/deferred_error.h"
+#include "resolution/client/timeout_report.h"
 
 namespace kelvaro {
 

@@ -7,16 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
-
-#include "https/alpn_offer.h"
 
 namespace kelvaro {
 
 struct upstreamOptions {
   std::chrono::seconds timeout{6};  // seconds; every time limit of an exchange
   bool skipVerify = false;          // DNS over HTTPS only: accept any server certificate
-  std::vector<std::string> httpVersions = defaultAlpnOffer;  // ALPN offer, in this order
 };
 
 // A plain DNS server: UDP, with TCP when the UDP answer is truncated or answers another question.

@@ -1,5 +1,7 @@
 // The resolver client's one line to the user, written when an exchange attempt ends because a time
-// limit ran out, and the failure record from which the client facade writes it.
+// limit ran out, and the failure record from which the client facade writes it; and the error of a
+// clean-up step that runs after an exchange (closing a socket, rebuilding a client), added to the
+// exchange's own result.
 #pragma once
 
 #include <expected>
@@ -8,6 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/quote.h"
 
 namespace kelvaro {
 
@@ -34,5 +37,14 @@ using exchangeResult = std::expected<T, exchangeFailure>;
 
 // Writes that line for the attempt through the report writer; addr names the server.
 void reportTimeout(std::string_view addr, const timedOutAttempt& attempt);
+
+// Returns "deferred: <clean-up error>" when the work succeeded, or both texts quoted when the work
+// failed too: `returned: "<work's error>", deferred: "<clean-up error>"`.
+[[nodiscard]] inline Error withDeferred(const std::optional<Error>& returned,
+                                        const Error& deferred) {
+  if (!returned) return {"deferred: " + deferred.text};
+  return {"returned: " + kelvaro::quoted(returned->text) +
+          ", deferred: " + kelvaro::quoted(deferred.text)};
+}
 
 }  // namespace kelvaro

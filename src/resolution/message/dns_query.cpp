@@ -8,7 +8,6 @@
 #include <initializer_list>
 
 #include "resolution/message/ldns_handles.h"
-#include "resolution/message/ldns_status_text.h"
 
 namespace kelvaro {
 

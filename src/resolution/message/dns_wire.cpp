@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "resolution/message/ldns_status_text.h"
+#include "resolution/message/ldns_handles.h"
 #include "resolution/message/record_text.h"
 #include "resolution/message/svcb_params.h"
 

@@ -6,6 +6,7 @@
 #include "support/fake_environment.h"
 
 using namespace kelvaro;
+using namespace testSupport;
 
 TEST(ChooseProxy, PicksTheVariableOfTheSchemeAndHonoursNoProxy) {
   const std::string proxy = "http://proxy.test:3128";

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "registration/report/local_time.h"
-#include "registration/report/scoped_tz.h"
 #include "support/odd_files.h"
 
 using namespace kelvaro;
@@ -119,7 +118,7 @@ TEST(ParseTime, ShowsTheOffsetOfAZoneWithoutAbbreviation) {
 // TZ naming something that is not a loadable zone file means UTC, and never makes the run wait. TZ
 // is set without telling the C library, as at start, where settleLocalZone comes first.
 TEST(ParseTime, TakesUtcForAZoneFileThatIsNone) {
-  const testfiles::oddFiles odd("zone-files");
+  const testSupport::oddFiles odd("zone-files");
   const auto& dir = odd.dir;
   std::ofstream(dir / "truncated", std::ios::binary) << "TZif2" << std::string(10, '\0');
   std::ofstream(dir / "text") << "Europe/Berlin\n";

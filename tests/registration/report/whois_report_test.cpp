@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "registration/record/whois_decode.h"
-#include "registration/report/scoped_tz.h"
+#include "registration/report/local_time.h"
 #include "registration/report/vcard_text.h"
 
 using namespace kelvaro;

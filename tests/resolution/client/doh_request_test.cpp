@@ -30,16 +30,17 @@ json answers() {
 }
 
 // Starts the fixture on an ephemeral port of 127.0.0.1 with the test CA trusted for this process.
-void startServer(e2e::loopbackFixture& server, json scenario, bool selfSigned = false) {
-  setenv("SSL_CERT_FILE", e2e::certificates().caFile.c_str(), 1);
+void startServer(testSupport::loopbackFixture& server, json scenario, bool selfSigned = false) {
+  setenv("SSL_CERT_FILE", testSupport::certificates().caFile.c_str(), 1);
   scenario["port"] = 0;
   scenario["hosts"] = {"127.0.0.1"};
   if (!scenario.contains("answers")) scenario["answers"] = answers();
-  e2e::startLoopbackFixture(server, e2e::dohServerFixture(std::move(scenario), selfSigned));
+  testSupport::startLoopbackFixture(server,
+                                    testSupport::dohServerFixture(std::move(scenario), selfSigned));
 }
 
-std::vector<json> requestsSeen(const e2e::loopbackFixture& server) {
-  return e2e::dohRequestsSeen(e2e::fixtureLog(server));
+std::vector<json> requestsSeen(const testSupport::loopbackFixture& server) {
+  return testSupport::dohRequestsSeen(testSupport::fixtureLog(server));
 }
 
 const std::vector<ipAddress> loopback = {*parseIp("127.0.0.1")};
@@ -95,7 +96,7 @@ TEST(DohUrl, CarriesOnlyTheDnsParameter) {
 }
 
 TEST(DohExchange, SendsTheQueryWithIdZeroAndRestoresTheCallersId) {
-  e2e::loopbackFixture server;
+  testSupport::loopbackFixture server;
   startServer(server, json::object());
   ASSERT_EQ(server.failure, "");
   const auto target = serverAt("https://dns.resolver.test/dns-query?name=x#top", server.port);
@@ -122,7 +123,7 @@ TEST(DohExchange, SendsTheQueryWithIdZeroAndRestoresTheCallersId) {
 }
 
 TEST(DohExchange, SendsThePathAsWritten) {
-  e2e::loopbackFixture server;
+  testSupport::loopbackFixture server;
   startServer(server, json::object());
   ASSERT_EQ(server.failure, "");
   const std::string_view paths[] = {"/a/../dns-query", "/./dns-query", "/a/b/../../dns-query/."};
@@ -137,7 +138,7 @@ TEST(DohExchange, SendsThePathAsWritten) {
 }
 
 TEST(DohExchange, FailuresNameTheServer) {
-  e2e::loopbackFixture server;
+  testSupport::loopbackFixture server;
   const std::string control = "\x1b[2J\r\nforged line\x7f";
   startServer(server, {{"routes",
                         {{"/404", {{"status", 404}}},
@@ -193,7 +194,7 @@ TEST(DohExchange, FailuresNameTheServer) {
 }
 
 TEST(DohExchange, CertificatesAreVerifiedUnlessSkipped) {
-  e2e::loopbackFixture signedServer, selfSigned;
+  testSupport::loopbackFixture signedServer, selfSigned;
   startServer(signedServer, json::object());
   startServer(selfSigned, json::object(), true);
   ASSERT_EQ(signedServer.failure, "");
@@ -218,7 +219,7 @@ TEST(DohExchange, CertificatesAreVerifiedUnlessSkipped) {
 }
 
 TEST(DohExchange, UserInformationIsSentAsBasicAuthorisation) {
-  e2e::loopbackFixture server;
+  testSupport::loopbackFixture server;
   startServer(server, {{"routes", {{"/dns-query", {{"user", "alice"}}}}}});
   ASSERT_EQ(server.failure, "");
 
@@ -239,7 +240,7 @@ TEST(DohExchange, UserInformationIsSentAsBasicAuthorisation) {
 }
 
 TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
-  e2e::loopbackFixture server;
+  testSupport::loopbackFixture server;
   startServer(server, {{"routes", {{"/404", {{"status", 404}}}}}});
   ASSERT_EQ(server.failure, "");
 
@@ -292,7 +293,7 @@ TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
 
 TEST(DohTransport, SecondClientResumesTheTlsSessionAndTheTrustStoreLoadsOnce) {
   for (const bool http2 : {true, false}) {
-    e2e::loopbackFixture server;
+    testSupport::loopbackFixture server;
     startServer(server, {{"http1Only", !http2}});
     ASSERT_EQ(server.failure, "");
     auto tls = freshTls();

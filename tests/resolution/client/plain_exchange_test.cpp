@@ -11,14 +11,15 @@
 #include "support/fake_dns_server.h"
 
 using namespace kelvaro;
+using namespace testSupport;
 
 namespace {
 
-using udpReply = std::function<std::vector<bytes>(const bytes&)>;
-using tcpReply = std::function<std::optional<bytes>(const bytes&)>;
+using udpReply = std::function<std::vector<wireBytes>(const wireBytes&)>;
+using tcpReply = std::function<std::optional<wireBytes>(const wireBytes&)>;
 
 // The question section of a query for other.test. type A.
-const bytes otherQuestion{5, 'o', 't', 'h', 'e', 'r', 4, 't', 'e', 's', 't', 0, 0, 1, 0, 1};
+const wireBytes otherQuestion{5, 'o', 't', 'h', 'e', 'r', 4, 't', 'e', 's', 't', 0, 0, 1, 0, 1};
 
 const dnsQuery query{0x4a21, "web.shop.test.", 1};
 
@@ -34,7 +35,7 @@ struct outcome {
 };
 
 outcome exchangeWith(const std::string& resolverText) {
-  auto client = createUpstream(resolverText, {std::chrono::seconds(1), false, {}});
+  auto client = createUpstream(resolverText, {std::chrono::seconds(1), false});
   if (!client) return {std::unexpected(client.error()), ""};
   auto tls = newTlsContext();  // unused by plain DNS
   if (!tls) return {std::unexpected(tls.error()), ""};
@@ -60,75 +61,81 @@ TEST(PlainExchange, HandlesServersThatDoOneOddThing) {
     int udpQueries, tcpQueries;
     bool reportLine;
   } const cases[] = {
-      {"answers", [](const bytes& q) { return std::vector<bytes>{answerTo(q)}; }, nullptr, "", 1, 1,
-       0, false},
+      {"answers", [](const wireBytes& q) { return std::vector<wireBytes>{answerTo(q)}; }, nullptr,
+       "", 1, 1, 0, false},
       {"another ID first",
-       [](const bytes& q) {
-         return std::vector<bytes>{answerTo(q, {.idDelta = 1, .lastOctet = 9}),
-                                   answerTo(q, {.lastOctet = 2})};
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{answerTo(q, {.idDelta = 1, .lastOctet = 9}),
+                                       answerTo(q, {.lastOctet = 2})};
        },
        nullptr, "", 2, 1, 0, false},
-      {"never answers", [](const bytes&) { return std::vector<bytes>{}; }, nullptr,
+      {"never answers", [](const wireBytes&) { return std::vector<wireBytes>{}; }, nullptr,
        "exchanging with 127.0.0.1:P over udp: read udp 127.0.0.1:L->127.0.0.1:P: i/o timeout", 0, 2,
        0, true},
       {"only another ID",
-       [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.idDelta = 1})}; }, nullptr,
+       [](const wireBytes& q) { return std::vector<wireBytes>{answerTo(q, {.idDelta = 1})}; },
+       nullptr,
        "exchanging with 127.0.0.1:P over udp: read udp 127.0.0.1:L->127.0.0.1:P: i/o timeout", 0, 2,
        0, true},
       {"truncated, then TCP",
-       [](const bytes& q) {
-         return std::vector<bytes>{answerTo(q, {.flags = 0x8380, .records = 0})};
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{answerTo(q, {.flags = 0x8380, .records = 0})};
        },
-       [](const bytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 3}))}; }, "", 3,
-       1, 1, false},
+       [](const wireBytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 3}))}; }, "",
+       3, 1, 1, false},
       {"truncated and undecodable, then TCP",
-       [](const bytes& q) {
-         return std::vector<bytes>{bytes{q[0], q[1], 0x83, 0x80, 0, 9, 0, 0, 0, 0, 0, 0, 1, 2}};
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{
+             wireBytes{q[0], q[1], 0x83, 0x80, 0, 9, 0, 0, 0, 0, 0, 0, 1, 2}};
        },
-       [](const bytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 4}))}; }, "", 4,
-       1, 1, false},
+       [](const wireBytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 4}))}; }, "",
+       4, 1, 1, false},
       {"600 bytes with TC, then TCP",
-       [](const bytes& q) {
-         return std::vector<bytes>{answerTo(q, {.flags = 0x8380, .records = 36})};
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{answerTo(q, {.flags = 0x8380, .records = 36})};
        },
-       [](const bytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 5}))}; }, "", 5,
-       1, 1, false},
+       [](const wireBytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 5}))}; }, "",
+       5, 1, 1, false},
       {"600 bytes without TC are cut at 512",
-       [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.records = 36})}; }, nullptr,
-       "exchanging with 127.0.0.1:P over udp: ", 0, 1, 0, false},
+       [](const wireBytes& q) { return std::vector<wireBytes>{answerTo(q, {.records = 36})}; },
+       nullptr, "exchanging with 127.0.0.1:P over udp: ", 0, 1, 0, false},
       {"another question, then TCP",
-       [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.question = otherQuestion})}; },
-       [](const bytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 6}))}; }, "", 6,
-       1, 1, false},
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{answerTo(q, {.question = otherQuestion})};
+       },
+       [](const wireBytes& q) { return std::optional{framed(answerTo(q, {.lastOctet = 6}))}; }, "",
+       6, 1, 1, false},
       {"another question over both",
-       [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.question = otherQuestion})}; },
-       [](const bytes& q) {
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{answerTo(q, {.question = otherQuestion})};
+       },
+       [](const wireBytes& q) {
          return std::optional{framed(answerTo(q, {.question = otherQuestion}))};
        },
        R"(bad question section: mismatched name "other.test.")", 0, 1, 1, false},
       {"short datagram",
-       [](const bytes& q) {
-         return std::vector<bytes>{bytes{q[0], q[1], 0x81, 0x80, 0}};
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{wireBytes{q[0], q[1], 0x81, 0x80, 0}};
        },
        nullptr, "exchanging with 127.0.0.1:P over udp: dns: short read", 0, 1, 0, false},
       {"garbage",
-       [](const bytes& q) {
-         return std::vector<bytes>{
-             bytes{q[0], q[1], 0x81, 0x80, 0, 1, 0, 1, 0, 0, 0, 0, 0xff, 0xff, 0xff}};
+       [](const wireBytes& q) {
+         return std::vector<wireBytes>{
+             wireBytes{q[0], q[1], 0x81, 0x80, 0, 1, 0, 1, 0, 0, 0, 0, 0xff, 0xff, 0xff}};
        },
        nullptr, "exchanging with 127.0.0.1:P over udp: ", 0, 1, 0, false},
       {"TCP answer with another ID",
-       [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.flags = 0x8380})}; },
-       [](const bytes& q) { return std::optional{framed(answerTo(q, {.idDelta = 1}))}; },
+       [](const wireBytes& q) { return std::vector<wireBytes>{answerTo(q, {.flags = 0x8380})}; },
+       [](const wireBytes& q) { return std::optional{framed(answerTo(q, {.idDelta = 1}))}; },
        "exchanging with 127.0.0.1:P over tcp: dns: id mismatch", 0, 1, 1, false},
       {"TCP closes without answering",
-       [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.flags = 0x8380})}; },
-       [](const bytes&) { return std::optional<bytes>{}; },
+       [](const wireBytes& q) { return std::vector<wireBytes>{answerTo(q, {.flags = 0x8380})}; },
+       [](const wireBytes&) { return std::optional<wireBytes>{}; },
        "exchanging with 127.0.0.1:P over tcp: read tcp 127.0.0.1:L->127.0.0.1:P: end of stream", 0,
        1, 2, false},
       {"TCP never answers",
-       [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.flags = 0x8380})}; },
-       [](const bytes&) { return std::optional{bytes{}}; },
+       [](const wireBytes& q) { return std::vector<wireBytes>{answerTo(q, {.flags = 0x8380})}; },
+       [](const wireBytes&) { return std::optional{wireBytes{}}; },
        "exchanging with 127.0.0.1:P over tcp: read tcp 127.0.0.1:L->127.0.0.1:P: i/o timeout", 0, 1,
        2, true},
   };
@@ -183,7 +190,9 @@ TEST(PlainExchange, RefusedQueryFailsWithoutReportLine) {
 
 TEST(PlainExchange, ResolvesTheServerHostName) {
   fakeDnsServer server;
-  server.udp = [](const bytes& q) { return std::vector<bytes>{answerTo(q, {.lastOctet = 7})}; };
+  server.udp = [](const wireBytes& q) {
+    return std::vector<wireBytes>{answerTo(q, {.lastOctet = 7})};
+  };
   server.start();
   ASSERT_NE(server.port, 0);
   const auto got = exchangeWith("localhost:" + std::to_string(server.port));

@@ -79,7 +79,7 @@ TEST(SystemResolvers, MissingFileFallsBackAndEmptyListFails) {
 }
 
 TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
-  const testfiles::oddFiles odd("resolv-kinds");
+  const testSupport::oddFiles odd("resolv-kinds");
   const auto& dir = odd.dir;
   // The line that crosses the 64 KiB limit would read as 192.0.2.1 when cut there.
   const std::string crossing = "nameserver 192.0.2.12\n";

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "resolution/client/deferred_error.h"
-
 using namespace kelvaro;
 
 TEST(ExchangeReport, QuotesOnlyValuesThatNeedIt) {

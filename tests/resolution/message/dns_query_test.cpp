@@ -8,6 +8,7 @@
 #include "support/dns_test_bytes.h"
 
 using namespace kelvaro;
+using namespace testSupport;
 
 TEST(FullyQualified, AddsTheDotOnlyWhenTheLastDotIsUnescaped) {
   struct {

@@ -11,6 +11,7 @@
 #include "support/dns_test_bytes.h"
 
 using namespace kelvaro;
+using namespace testSupport;
 
 namespace {
 

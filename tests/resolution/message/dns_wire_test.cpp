@@ -7,6 +7,7 @@
 #include "support/dns_test_bytes.h"
 
 using namespace kelvaro;
+using namespace testSupport;
 
 namespace {
 
