@@ -4,14 +4,21 @@
 #
 #   bash bench/run.sh
 #
-# Installs what is missing, builds a Release kelvaro in build-bench/, measures, prints a markdown
-# table and writes it to bench/results.md. It reports figures and never judges them: it fails only
-# when something could not be measured. BENCH_RUNS sets the number of timed runs of each command
-# (default 60); BENCH_ONLY=growth and BENCH_GROWTH choose a part of the growth table (bench/inside.sh).
+# Installs what is missing, builds a Release kelvaro in build-bench/, measures, prints markdown
+# tables and writes them to bench/results.md and below the marker line of doc/performance.md. It
+# reports figures and never judges them: it fails only when something could not be measured.
+# BENCH_RUNS sets the number of timed runs of each command (default 60); BENCH_ONLY=growth and
+# BENCH_GROWTH choose a part of the growth table (bench/inside.sh), which goes to the build folder
+# only.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 root=$(pwd)
+
+# doc/performance.md keeps its own text down to this line; the tables of a whole run follow it.
+page=doc/performance.md
+marker='<!-- Everything below this line is written by bench/run.sh. -->'
+grep -qxF "$marker" "$page" || { echo "bench: $page has no line '$marker'" >&2; exit 1; }
 
 bash scripts/install-deps.sh --test
 echo "== building a Release kelvaro in build-bench/"
@@ -65,5 +72,8 @@ if [[ -n "${BENCH_ONLY:-}" ]]; then
   echo "Written to build-bench/bench-data/results.md"
 else
   cp "$work/results.md" bench/results.md
-  echo "Written to bench/results.md; raw figures in build-bench/bench-data"
+  { awk -v marker="$marker" '{ print } $0 == marker { exit }' "$page"; echo; cat "$work/results.md"; } \
+    >"$work/performance.md"
+  cp "$work/performance.md" "$page"
+  echo "Written to bench/results.md and $page; raw figures in build-bench/bench-data"
 fi
