@@ -2,7 +2,7 @@
 
 #include "base/quote.h"
 #include "command_line/normalise.h"
-#include "registration/fetch/request_errors.h"
+#include "net/url_password.h"
 #include "registration/record/whois_decode.h"
 #include "report.h"
 #include "settings.h"
@@ -35,7 +35,8 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
   bool sourcePrinted = false;
   const auto printSource = [&sourcePrinted](std::string_view url) {
     sourcePrinted = true;
-    report::printf("\nWhois record source: {}\n", escapeControls(extractDomain(hidePassword(url))));
+    report::printf("\nWhois record source: {}\n",
+                   escapeControls(extractDomain(hideUrlPassword(url))));
   };
   bodyBuffer body;
   const auto fetched =

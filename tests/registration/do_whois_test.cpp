@@ -312,23 +312,33 @@ TEST_F(DoWhois, SendsNoCredentialsWhateverTheUrlHolds) {
 }
 
 TEST_F(DoWhois, HidesThePasswordOfAProxyThatCannotBeUsed) {
-  const std::string_view values[] = {
-      "http://user:s3cretpw@127.0.0.40:99999",     // a port out of range
-      "user:s3cretpw@127.0.0.40:99999",            // the same without a scheme
-      "ftp://user:s3cretpw@127.0.0.40:3128",       // a scheme that is no proxy's
-      "http://user:s3cretpw@[127.0.0.40:3128",     // an address that does not parse
-      "http://user:s3cretpw@127.0.0.40\x01:3128",  // a control character
-      "http://user:s3c/retpw@127.0.0.40:99999",    // a password that is no URL's
+  // Every password holds both halves, which must never show.
+  const std::string longPassword = "S3cr" + std::string(300, 'x') + "3tPw";
+  const std::string values[] = {
+      "http://user:S3cr3tPw@127.0.0.40:99999",       // a port out of range
+      "user:S3cr3tPw@127.0.0.40:99999",              // the same without a scheme
+      "ftp://user:S3cr3tPw@127.0.0.40:3128",         // a scheme that is no proxy's
+      "http://user:S3cr3tPw@[127.0.0.40:3128",       // an address that does not parse
+      "http://user:S3cr3tPw@127.0.0.40\x01:3128",    // a control character
+      "http://user:S3cr/3tPw@127.0.0.40:99999",      // a password that is no URL's
+      "user:S3cr://3tPw@127.0.0.40:99999",           // "://" in a password without a scheme
+      "user:S3cr3tPw@127.0.0.40:99999/x://y",        // "://" in the path without a scheme
+      "http://user:S3cr@3tPw@127.0.0.40:99999",      // "@" in the password
+      "http://user:S3cr:3tPw@127.0.0.40:99999",      // ":" in the password
+      "user:S3cr%3A3tPw@127.0.0.40:99999",           // percent-encoding
+      "user:S3crpässwört3tPw@127.0.0.40:99999",      // not ASCII
+      "user:" + longPassword + "@127.0.0.40:99999",  // past the length of libcurl's message
   };
-  for (const auto value : values) {
+  for (const auto& value : values) {
     auto proxied = options(base("main", "/ip/", "rdap.registry.test"));
-    proxied.exchange.environment = fakeEnvironment({{"HTTPS_PROXY", std::string(value)}});
+    proxied.exchange.environment = fakeEnvironment({{"HTTPS_PROXY", value}});
     const auto run = runWhois("x", proxied);
     ASSERT_FALSE(run.result.has_value()) << value;
     const std::string& text = run.result.error().text;
     EXPECT_TRUE(text.starts_with("can't get proper response from whois: Get \"")) << text;
-    EXPECT_EQ(text.find("s3c"), std::string::npos) << text;
-    EXPECT_NE(text.find("user:***@"), std::string::npos) << text;
+    EXPECT_EQ(text.find("S3cr"), std::string::npos) << text;
+    EXPECT_EQ(text.find("3tPw"), std::string::npos) << text;
+    EXPECT_NE(text.find("user:***"), std::string::npos) << text;
   }
 }
 

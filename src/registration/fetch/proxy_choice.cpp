@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/ascii_text.h"
-#include "https/curl_handles.h"
 #include "net/ip_address.h"
+#include "net/url.h"
 
 namespace kelvaro {
 
@@ -16,21 +16,9 @@ struct urlParts {
 };
 
 std::optional<urlParts> partsOf(std::string_view url) {
-  const curlUrl parsed(curl_url());
-  if (!parsed) return std::nullopt;
-  const std::string text(url);
-  if (curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) !=
-      CURLUE_OK) {
-    return std::nullopt;
-  }
-  const auto part = [&parsed](CURLUPart which, unsigned flags) {
-    char* value = nullptr;
-    if (curl_url_get(parsed.get(), which, &value, flags) != CURLUE_OK) return std::string();
-    const curlChars owned(value);
-    return std::string(value);
-  };
-  urlParts parts{lowerAscii(part(CURLUPART_SCHEME, 0)), lowerAscii(part(CURLUPART_HOST, 0)),
-                 part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+  const auto read = readUrl(url);
+  if (!read) return std::nullopt;
+  urlParts parts{read->scheme, lowerAscii(read->host), read->port};
   if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']') {
     parts.host = parts.host.substr(1, parts.host.size() - 2);
   }
@@ -157,7 +145,7 @@ Result<std::string> chooseProxy(std::string_view url, const environmentLookup& e
   if (proxy.empty() || bypassed(*parts, firstSet(environment, "NO_PROXY", "no_proxy"))) {
     return std::string();
   }
-  if (proxy.find("://") == std::string::npos) proxy = "http://" + proxy;
+  if (!hasScheme(proxy)) proxy.insert(0, "http://");
   return proxy;
 }
 

@@ -8,6 +8,7 @@
 #include "https/curl_options.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
+#include "net/url_password.h"
 #include "registration/fetch/redirect.h"
 #include "registration/fetch/request_errors.h"
 
@@ -147,7 +148,8 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
                                          int sent) {
   const auto& responses = outcome.state.responses;
   const auto cause = [&] {
-    const std::string told = hideProxyPassword(exchange.errorText, outcome.proxy);
+    // libcurl quotes a proxy value that it cannot use ("Unsupported proxy syntax in '...'").
+    const std::string told = hidePassword(exchange.errorText, passwordOf(outcome.proxy));
     return curlCause(outcome.code, told.c_str(), controlCharacters::escaped);
   };
   if (responses.headerDone) {

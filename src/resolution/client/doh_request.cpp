@@ -11,6 +11,7 @@
 #include "https/response_header.h"
 #include "https/tls_setup.h"
 #include "net/endpoint.h"
+#include "net/url.h"
 
 namespace kelvaro {
 
@@ -127,10 +128,8 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
 
   const std::string& name = server.urlText;
   const std::string url = dohRequestUrl(server, *wire);
-  const curlUrl parsed(curl_url());
-  if (!parsed) return requestFailure(wrap("creating http request to " + name, {"out of memory"}));
-  if (const CURLUcode bad = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0); bad) {
-    return requestFailure(wrap("creating http request to " + name, {curl_url_strerror(bad)}));
+  if (const auto read = readUrl(url); !read) {
+    return requestFailure(wrap("creating http request to " + name, read.error()));
   }
 
   CURL* handle = client.easy.get();

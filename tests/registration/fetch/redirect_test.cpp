@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/url_password.h"
 #include "registration/fetch/request_errors.h"
 
 using namespace kelvaro;
@@ -37,6 +38,8 @@ TEST(Redirect, RefusesLocationsThatAreNoUrl) {
        "failed to parse Location header \"https://reg.test:99999/\": "
        "Port number was not a decimal number between 0 and 65535"},
       {"https://bad host/", "failed to parse Location header \"https://bad host/\": Bad hostname"},
+      {"http://user:s3cretpw@[::1",
+       "failed to parse Location header \"http://user:***@[::1\": Bad IPv6 address"},
   };
   for (const auto& c : cases) {
     const auto next = resolveLocation("https://boot.test/bootstrap/ip/1", c.location);
@@ -71,6 +74,10 @@ TEST(RequestError, QuotesTheUrlWithItsPasswordHidden) {
       {"https://user:@reg.test/", R"(Get "https://user:***@reg.test/": cause)"},
       {"//u:p@reg.test/x", R"(Get "//u:***@reg.test/x": cause)"},
       {"https://reg.test/\x1b[2J", R"(Get "https://reg.test/\x1b[2J": cause)"},
+      {"user:s3cr://etpw@reg.test/ip/1", R"(Get "user:***@reg.test/ip/1": cause)"},
+      {"https://user:s3cr@etpw@reg.test/", R"(Get "https://user:***@reg.test/": cause)"},
+      {"https://user:s3cr%40etpw@reg.test/", R"(Get "https://user:***@reg.test/": cause)"},
+      {"https://user:s3crétpw@reg.test:99999/", R"(Get "https://user:***@reg.test:99999/": cause)"},
   };
   for (const auto& c : cases) EXPECT_EQ(requestError(c.url, "cause").text, c.want) << c.url;
 }
@@ -91,8 +98,12 @@ TEST(RequestError, HidesTheProxyPasswordWhereverTheMessageRepeatsIt) {
       {"'http://u:a/b@host:1'", "http://u:a/b@host:1", "'http://u:***@host:1'"},
       {"'http://u:p@host'", "http://u@host", "'http://u:p@host'"},
       {"'http://host:8080'", "http://host:8080", "'http://host:8080'"},
+      {"Unsupported proxy syntax in 'user:s3cr://etpw@192.0.2.1:99999': Bad port",
+       "user:s3cr://etpw@192.0.2.1:99999",
+       "Unsupported proxy syntax in 'user:***@192.0.2.1:99999': Bad port"},
+      {"'http://u:s3cr:e@t@pw@host:1'", "http://u:s3cr:e@t@pw@host:1", "'http://u:***@host:1'"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(hideProxyPassword(c.message, c.proxy), c.want) << c.message;
+    EXPECT_EQ(hidePassword(c.message, passwordOf(c.proxy)), c.want) << c.message;
   }
 }

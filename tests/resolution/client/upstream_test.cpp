@@ -55,6 +55,9 @@ TEST(CreateUpstream, TurnsResolverTextsIntoClients) {
       {"https://dns.resolver.test:8443",
        "doh host=dns.resolver.test port=8443 user=- path= query=- "
        "url=https://dns.resolver.test:8443"},
+      {"https://dns.resolver.test/dns%2Dquery",
+       "doh host=dns.resolver.test port=443 user=- path=/dns%2Dquery query=- "
+       "url=https://dns.resolver.test:443/dns%2Dquery"},
       {"HTTPS://dns.resolver.test/q",
        "doh host=dns.resolver.test port=443 user=- path=/q query=- "
        "url=https://dns.resolver.test:443/q"},
@@ -80,6 +83,15 @@ TEST(CreateUpstream, RefusesUnusableTexts) {
       {"[2001:db8::53]:", "invalid port : empty number"},
       {":53", R"(invalid address : bad domain name "": domain name is empty)"},
       {"https:///dns-query", R"(invalid address : bad domain name "": domain name is empty)"},
+      {"https:///", R"(invalid address : bad domain name "": domain name is empty)"},
+      {"https://user@/dns-query", R"(invalid address : bad domain name "": domain name is empty)"},
+      {"https://user@:53", R"(invalid address : bad domain name "": domain name is empty)"},
+      {"https://%zz/", R"(failed to parse https://%zz/: invalid percent-escape "%zz")"},
+      {"https://us%2@dns.resolver.test/dns-query",
+       R"(failed to parse https://us%2@dns.resolver.test/dns-query: invalid percent-escape "%2@")"},
+      {"https://dns.resolver.test/dns-query%",
+       R"(failed to parse https://dns.resolver.test/dns-query%: invalid percent-escape "%")"},
+      {"https://%zz@/", R"(failed to parse https://%zz@/: invalid percent-escape "%zz")"},
       {"123:53",
        R"(invalid address 123: bad domain name "123": bad top-level domain name label "123": all octets are numeric)"},
       {"01.2.3.4:53",

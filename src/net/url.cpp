@@ -1,0 +1,158 @@
+#include "net/url.h"
+
+#include <initializer_list>
+
+#include "base/ascii_text.h"
+#include "base/quote.h"
+#include "net/curl_url.h"
+
+namespace kelvaro {
+
+namespace {
+
+// A URL in libcurl's hands, or libcurl's verdict on it.
+struct parsedUrl {
+  curlUrl handle;
+  CURLUcode code = CURLUE_OK;
+};
+
+parsedUrl parse(std::string_view text) {
+  parsedUrl parsed{curlUrl(curl_url()), CURLUE_OUT_OF_MEMORY};
+  if (!parsed.handle) return parsed;
+  parsed.code = curl_url_set(parsed.handle.get(), CURLUPART_URL, std::string(text).c_str(),
+                             CURLU_NON_SUPPORT_SCHEME);
+  return parsed;
+}
+
+std::unexpected<Error> refused(CURLUcode code) {
+  if (code == CURLUE_OUT_OF_MEMORY) return fail("out of memory");
+  return fail(curl_url_strerror(code));
+}
+
+std::optional<std::string> present(const curlUrl& url, CURLUPart which, unsigned flags = 0) {
+  char* value = nullptr;
+  if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK) return std::nullopt;
+  const curlChars owned(value);
+  return std::string(value);
+}
+
+std::string part(const curlUrl& url, CURLUPart which, unsigned flags = 0) {
+  return present(url, which, flags).value_or(std::string());
+}
+
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// RFC 3986 appendix B: the pieces as written, without judging them.
+writtenUrl cut(std::string_view text) {
+  writtenUrl url;
+  const auto colon = text.find(':');
+  if (colon != std::string_view::npos && colon > 0 &&
+      text.substr(0, colon).find_first_of("/?#") == std::string_view::npos) {
+    url.scheme = text.substr(0, colon);
+    text.remove_prefix(colon + 1);
+  }
+  if (text.starts_with("//")) {
+    text.remove_prefix(2);
+    url.hasAuthority = true;
+    const auto authority = text.substr(0, text.find_first_of("/?#"));
+    text.remove_prefix(authority.size());
+    const auto at = authority.rfind('@');
+    url.hostPart = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    if (at != std::string_view::npos) url.userInfo = authority.substr(0, at);
+  }
+  url.rest = text;
+  const auto queryOrFragment = text.find_first_of("?#");
+  url.path = text.substr(0, queryOrFragment);
+  if (queryOrFragment != std::string_view::npos && text[queryOrFragment] == '?') {
+    const auto query = text.substr(queryOrFragment + 1);
+    url.query = query.substr(0, query.find('#'));
+  }
+  return url;
+}
+
+}  // namespace
+
+Result<urlReading> readUrl(std::string_view text) {
+  const auto parsed = parse(text);
+  if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  return urlReading{part(parsed.handle, CURLUPART_URL),
+                    lowerAscii(part(parsed.handle, CURLUPART_SCHEME)),
+                    part(parsed.handle, CURLUPART_HOST),
+                    part(parsed.handle, CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                    present(parsed.handle, CURLUPART_USER),
+                    present(parsed.handle, CURLUPART_PASSWORD)};
+}
+
+Result<std::string> resolveReference(std::string_view base, std::string_view reference) {
+  // A reference that is only a fragment keeps the whole of the base but its fragment.
+  if (reference.starts_with('#')) {
+    const auto kept = urlWithout(base, {urlPart::fragment});
+    if (!kept) return kept;
+    const auto resolved = readUrl(*kept + std::string(reference));
+    if (!resolved) return std::unexpected(resolved.error());
+    return resolved->text;
+  }
+  const auto parsed = parse(base);
+  if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  const auto code = curl_url_set(parsed.handle.get(), CURLUPART_URL, std::string(reference).c_str(),
+                                 CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
+  if (code != CURLUE_OK) return refused(code);
+  return part(parsed.handle, CURLUPART_URL);
+}
+
+Result<std::string> urlWithout(std::string_view text, std::initializer_list<urlPart> parts) {
+  const auto parsed = parse(text);
+  if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  for (const urlPart which : parts) {
+    const auto clear = [&parsed](CURLUPart piece) {
+      curl_url_set(parsed.handle.get(), piece, nullptr, 0);
+    };
+    if (which == urlPart::fragment) {
+      clear(CURLUPART_FRAGMENT);
+    } else {
+      for (const CURLUPart piece : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+        clear(piece);
+      }
+    }
+  }
+  return part(parsed.handle, CURLUPART_URL);
+}
+
+bool hasScheme(std::string_view text) {
+  const auto url = cut(text);
+  if (url.scheme.empty() || !text.substr(url.scheme.size()).starts_with("://")) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(url.scheme.front())) return false;
+  for (const char c : url.scheme) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> badPercentEscape(std::string_view text) {
+  for (auto percent = text.find('%'); percent != std::string_view::npos;
+       percent = text.find('%', percent + 1)) {
+    const auto escape = text.substr(percent, 3);
+    if (escape.size() < 3 || !isHexDigit(escape[1]) || !isHexDigit(escape[2])) return escape;
+  }
+  return std::nullopt;
+}
+
+Result<writtenUrl> readWrittenUrl(std::string_view text) {
+  if (const auto bad = badPercentEscape(text))
+    return fail("invalid percent-escape " + quoted(*bad));
+  const auto url = cut(text);
+  // libcurl wants a host for the schemes it knows; an empty one is judged by the caller, so
+  // libcurl judges the rest with a stand-in.
+  std::string asked(text);
+  if (url.hasAuthority && (url.hostPart.empty() || url.hostPart.front() == ':')) {
+    asked.insert(static_cast<std::size_t>(url.hostPart.data() - text.data()), "host");
+  }
+  const auto parsed = parse(asked);
+  if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  return url;
+}
+
+}  // namespace kelvaro

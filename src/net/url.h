@@ -1,0 +1,65 @@
+// The one reader of URLs. libcurl's URL parser judges and writes them wherever its rules are the
+// program's; the text is cut by hand (RFC 3986) only where a message must show it as written.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+
+namespace kelvaro {
+
+// An absolute URL as libcurl reads it.
+struct urlReading {
+  std::string text;    // the whole URL as libcurl writes it back
+  std::string scheme;  // lower case
+  std::string host;    // as libcurl keeps it; an IPv6 address in square brackets
+  std::string port;    // as written, else the scheme's default port where libcurl knows it
+  std::optional<std::string> user, password;  // as written
+};
+
+// Reads an absolute URL of any scheme. Fails with libcurl's message ("Bad hostname", "No host
+// part in the URL", ...) or "out of memory".
+[[nodiscard]] Result<urlReading> readUrl(std::string_view text);
+
+// The absolute URL that reference points to from base (RFC 3986 section 5), with blanks and
+// other bytes that a URL cannot hold percent-encoded. Fails like readUrl when base or the
+// reference cannot be read.
+[[nodiscard]] Result<std::string> resolveReference(std::string_view base,
+                                                   std::string_view reference);
+
+// Parts that urlWithout can leave out.
+enum class urlPart { credentials, fragment };
+
+// The URL as libcurl writes it without the parts named (credentials: user name, password and
+// options). Fails like readUrl.
+[[nodiscard]] Result<std::string> urlWithout(std::string_view text,
+                                             std::initializer_list<urlPart> parts);
+
+// True when the text begins with an RFC 3986 scheme followed by "://".
+[[nodiscard]] bool hasScheme(std::string_view text);
+
+// The first percent sign that is not followed by two hexadecimal digits (RFC 3986 section 2.1),
+// with what follows it up to two bytes, or nothing when every escape is whole.
+[[nodiscard]] std::optional<std::string_view> badPercentEscape(std::string_view text);
+
+// A URL with its pieces as written: cut by RFC 3986 appendix B, the authority at its last "@".
+// The views point into the text that was read.
+struct writtenUrl {
+  std::string_view scheme;
+  bool hasAuthority = false;  // "//" follows the scheme
+  std::optional<std::string_view> userInfo;
+  std::string_view hostPart;  // host, and ":" and port when written
+  std::string_view path;
+  std::optional<std::string_view> query;  // without its "?"
+  std::string_view rest;                  // path, "?" query and "#" fragment
+};
+
+// Reads a URL with an authority ("scheme://...") as RFC 3986 writes it: libcurl's parser judges
+// it, except that a host may be empty (a reg-name can be; what to make of it is the caller's) and
+// that every percent sign must start a whole escape. Fails with "invalid percent-escape \"%zz\""
+// or with libcurl's message.
+[[nodiscard]] Result<writtenUrl> readWrittenUrl(std::string_view text);
+
+}  // namespace kelvaro
