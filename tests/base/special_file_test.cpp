@@ -9,7 +9,7 @@
 using namespace kelvaro;
 
 TEST(SpecialFile, TellsFifosAndDevicesFromFilesAndFolders) {
-  const testfiles::oddFiles odd("special-file");
+  const testSupport::oddFiles odd("special-file");
   std::ofstream(odd.dir / "plain") << "nameserver 127.0.0.1\n";
   struct {
     std::filesystem::path path;

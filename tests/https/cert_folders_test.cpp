@@ -38,7 +38,7 @@ x509Cert readCertificate(const std::string& path) {
 
 // Verifies the test server's certificate against a store that only has the look-up in folders.
 bool verifiesThrough(const std::vector<std::string>& folders) {
-  const x509Cert server = readCertificate(e2e::certificates().certFile);
+  const x509Cert server = readCertificate(testSupport::certificates().certFile);
   const x509Store store(X509_STORE_new());
   if (!server || !store || !addCertificateFolders(store.get(), folders)) return false;
   const std::unique_ptr<X509_STORE_CTX, storeCtxDeleter> check(X509_STORE_CTX_new());
@@ -52,12 +52,12 @@ bool verifiesThrough(const std::vector<std::string>& folders) {
 // The issuer is found under its subject hash, .0, .1, ... up to the first file that cannot be used;
 // a FIFO or a device under such a name ends the search at once instead of holding the handshake.
 TEST(CertFolders, FindsIssuersInRegularHashedFilesOnly) {
-  const testfiles::oddFiles odd("cert-folders");
-  const x509Cert ca = readCertificate(e2e::certificates().caFile);
+  const testSupport::oddFiles odd("cert-folders");
+  const x509Cert ca = readCertificate(testSupport::certificates().caFile);
   ASSERT_TRUE(ca);
   char hash[16];
   std::snprintf(hash, sizeof hash, "%08lx", X509_subject_name_hash(ca.get()));
-  const fs::path caFile = e2e::certificates().caFile;
+  const fs::path caFile = testSupport::certificates().caFile;
 
   struct {
     std::string name;
@@ -65,7 +65,7 @@ TEST(CertFolders, FindsIssuersInRegularHashedFilesOnly) {
     bool verified;
   } const cases[] = {
       {"the CA at .0", caFile, {}, true},
-      {"the CA at .1 after another certificate", e2e::certificates().selfSignedCertFile, caFile,
+      {"the CA at .1 after another certificate", testSupport::certificates().selfSignedCertFile, caFile,
        true},
       {"nothing", {}, {}, false},
       {"a FIFO at .0", odd.fifo, {}, false},

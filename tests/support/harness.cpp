@@ -152,13 +152,14 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
   }
   plan p;
   p.hostsFile = dir / "hosts";
-  p.resolvFile = dir / "resolv.conf";
+  p.resolvFile =
+      box.resolvConfSource.empty() ? (dir / "resolv.conf").string() : box.resolvConfSource;
   p.outFile = dir / "stdout";
   p.errFile = dir / "stderr";
   p.logFile = dir / "fixtures.log";
   p.statusFile = dir / "status";
   writeFile(p.hostsFile, box.hosts);
-  writeFile(p.resolvFile, box.resolvConf);
+  if (box.resolvConfSource.empty()) writeFile(p.resolvFile, box.resolvConf);
   for (const auto& command : box.fixtures) p.fixtures.push_back(std::make_unique<cVector>(command));
   std::vector<std::string> argv = box.wrapper;
   argv.push_back(KELVARO_BINARY);
