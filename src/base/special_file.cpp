@@ -12,8 +12,7 @@ bool isSpecialFile(const std::filesystem::path& path) {
   const auto type = std::filesystem::status(path, failed).type();
   if (failed) return false;
   using kind = std::filesystem::file_type;
-  return type == kind::fifo || type == kind::block || type == kind::character ||
-         type == kind::socket;
+  return type == kind::fifo || type == kind::block || type == kind::character;
 }
 
 std::optional<Error> hostLookupRefusal() {

@@ -9,9 +9,10 @@
 
 namespace kelvaro {
 
-// Whether path names (after following links) a FIFO, a device or a socket: something whose
-// opening may wait for a writer or whose reading may never end. Looks at the file's kind only,
-// opening nothing; false for a regular file, a folder and a path where nothing is.
+// Whether path names (after following links) a FIFO or a device: something whose opening may wait
+// for a writer or whose reading may never end. Looks at the file's kind only, opening nothing;
+// false for a regular file, a folder, a socket (which cannot be opened as a file) and a path where
+// nothing is.
 [[nodiscard]] bool isSpecialFile(const std::filesystem::path& path);
 
 // Why the C library's host-name resolution must not start now: its resolver opens and reads
