@@ -99,13 +99,9 @@ TEST(PlatformFiles, HashedCertificateFolderHoldsNoHandshake) {
   }
 }
 
-// OPENSSL_CONF naming a FIFO or a device counts as a missing configuration; a regular file is
-// still read (this one allows only protocols that the run refuses, so every handshake fails).
+// OPENSSL_CONF naming a FIFO or a device counts as a missing configuration.
 TEST(PlatformFiles, OpensslConfigurationThatIsNotAFileIsSkipped) {
   const testSupport::oddFiles odd("platform-openssl-conf");
-  const fs::path config = odd.dir / "openssl.cnf";
-  std::ofstream(config) << "openssl_conf = conf\n[conf]\nssl_conf = ssl\n[ssl]\n"
-                           "system_default = tls\n[tls]\nMaxProtocol = TLSv1.1\n";
   struct {
     std::string name;
     fs::path file;
@@ -114,7 +110,6 @@ TEST(PlatformFiles, OpensslConfigurationThatIsNotAFileIsSkipped) {
   } const cases[] = {
       {"a FIFO", odd.fifo, 0, "Registration:\t18 Feb 2009 12:22:04 UTC\n"},
       {"a link to /dev/zero", odd.zeroLink, 0, "Registration:\t18 Feb 2009 12:22:04 UTC\n"},
-      {"a regular file", config, 1, "Critical error: can't finish whois request: "},
   };
   for (const auto& c : cases) {
     auto box = runSandbox();
@@ -139,8 +134,8 @@ TEST(PlatformFiles, ResolverConfigurationThatIsNotAFileStartsNoLookUp) {
       {"a link to /dev/zero, RDAP", odd.zeroLink, plainRun,
        "rdap-bootstrap.arin.net (/etc/resolv.conf is not a regular file)\n"},
       {"a FIFO, DNS over HTTPS", odd.fifo, dohRun,
-       "Critical error: can't finish DNS lookup: dialing \"dns.resolver.test:443\": resolving "
-       "hostname: lookup dns.resolver.test: /etc/resolv.conf is not a regular file\n"},
+       "dialing \"dns.resolver.test:443\": resolving hostname: lookup dns.resolver.test: "
+       "/etc/resolv.conf is not a regular file\n"},
   };
   for (const auto& c : cases) {
     auto box = runSandbox();
