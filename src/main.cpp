@@ -19,6 +19,7 @@
 #include "report.h"
 #include "resolution/dns_lookup.h"
 #include "resolution/resolver_stage.h"
+#include "run_deadline.h"
 #include "settings.h"
 
 namespace kelvaro {
@@ -43,6 +44,7 @@ void prepareProcess() {
 
 // Looks up the name and returns the one address that the rest of the run uses.
 Result<std::string> addressStage(dnsQuestions& questions) {
+  runWaitingFor("can't finish DNS lookup");
   report::printf("URL:\t{}\n", settings::_addrToResolve);
   const auto response = dnsLookup(questions);
   if (!response) return fail("can't finish DNS lookup", response.error());
@@ -54,6 +56,7 @@ Result<std::string> addressStage(dnsQuestions& questions) {
 }
 
 Result<void> echStage(dnsQuestions& questions) {
+  runWaitingFor("can't finish DNS lookup with HTTPS RRTYPE");
   const auto advertised = dnsLookupECH(questions);
   if (!advertised) return fail("can't finish DNS lookup with HTTPS RRTYPE", advertised.error());
   report::printf("ECH:\t{}\n", *advertised);
@@ -79,12 +82,17 @@ void checkStage(const Result<T>& result, std::string_view context = {}) {
 }
 
 [[noreturn]] void runSequence() {
+  // The backstop for what the platform reads or waits on beyond the stages' own limits.
+  watchRunDeadline(runDeadline(settings::_timeout, settings::_timeoutWhois));
+  runWaitingFor("can't get system resolvers");
   checkStage(resolverStage("/etc/resolv.conf"), "can't get system resolvers");
   // Every HTTPS exchange of the run shares one trust store and one TLS session cache.
+  runWaitingFor("can't set up TLS");
   auto tls = newTlsContext();
   checkStage(tls, "can't set up TLS");
   const auto address = dnsStages(*tls);
   checkStage(address);
+  runWaitingFor("can't finish whois request");
   const auto record = doWhois(*address, *tls);
   checkStage(record, "can't finish whois request");
   printWhoisReport(*record);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -11,6 +12,10 @@ namespace kelvaro {
 
 struct x509StoreDeleter {
   void operator()(X509_STORE* p) const noexcept { X509_STORE_free(p); }
+};
+
+struct opensslTextDeleter {
+  void operator()(char* p) const noexcept { OPENSSL_free(p); }
 };
 
 struct opensslBioDeleter {
@@ -23,6 +28,7 @@ struct x509InfoStackDeleter {
 };
 
 using x509Store = std::unique_ptr<X509_STORE, x509StoreDeleter>;
+using opensslText = std::unique_ptr<char, opensslTextDeleter>;  // text OpenSSL allocated
 using opensslBio = std::unique_ptr<BIO, opensslBioDeleter>;
 using x509InfoStack = std::unique_ptr<STACK_OF(X509_INFO), x509InfoStackDeleter>;
 

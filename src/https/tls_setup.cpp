@@ -1,15 +1,22 @@
 #include "https/tls_setup.h"
 
+#include <openssl/conf.h>
 #include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/quote.h"
+#include "base/special_file.h"
 #include "https/cert_bundle.h"
+#include "https/cert_folders.h"
 #include "https/curl_options.h"
 
 namespace kelvaro {
@@ -22,22 +29,26 @@ const char* environmentValue(const char* name) {
 }
 
 // Folders are searched by subject hash when a handshake needs an issuer, so nothing is parsed up
-// front; only an explicit bundle file is read whole.
-x509Store buildStore() {
+// front; only an explicit bundle file is read whole. Why that file added nothing is kept for the
+// failure of a handshake that could not be verified.
+x509Store buildStore(std::optional<Error>& refusedFile) {
   x509Store store(X509_STORE_new());
   if (!store) return nullptr;
   if (const char* file = environmentValue("SSL_CERT_FILE")) {
-    (void)loadCertificateBundle(store.get(), file);
+    if (auto loaded = loadCertificateBundle(store.get(), file); !loaded) {
+      refusedFile = loaded.error();
+    }
   }
   const char* dirs = environmentValue("SSL_CERT_DIR");
-  const std::string folders = dirs != nullptr ? dirs : X509_get_default_cert_dir();
-  std::string_view rest = folders;
+  const std::string listed = dirs != nullptr ? dirs : X509_get_default_cert_dir();
+  std::vector<std::string> folders;
+  std::string_view rest = listed;
   while (!rest.empty()) {
     const auto colon = rest.find(':');
-    const std::string folder(rest.substr(0, colon));
-    if (!folder.empty()) X509_STORE_load_path(store.get(), folder.c_str());
+    if (colon != 0) folders.emplace_back(rest.substr(0, colon));
     rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
   }
+  if (!addCertificateFolders(store.get(), std::move(folders))) return nullptr;
   return store;
 }
 
@@ -48,11 +59,25 @@ CURLcode attachStore(CURL*, void* sslContext, void* context) {
   auto* connection = static_cast<SSL_CTX*>(sslContext);
   if ((SSL_CTX_get_verify_mode(connection) & SSL_VERIFY_PEER) == 0) return CURLE_OK;
   auto& tls = *static_cast<tlsContext*>(context);
-  if (!tls.trustStore) tls.trustStore = buildStore();
+  if (!tls.trustStore) tls.trustStore = buildStore(tls.refusedTrustFile);
   if (!tls.trustStore) return CURLE_SSL_CACERT_BADFILE;
   SSL_CTX_set1_cert_store(connection, tls.trustStore.get());
   return CURLE_OK;
 }
+
+// Whether the configuration file that OpenSSL would read (OPENSSL_CONF, else its built-in path)
+// is a FIFO or a device. OpenSSL opens and reads it with no limit while libcurl initialises it,
+// so a FIFO there would hold the run and a device would feed it without end.
+bool configFileUnusable() {
+  // As OpenSSL takes it: set, even to nothing, it replaces the built-in path.
+  if (const char* named = std::getenv("OPENSSL_CONF")) return isSpecialFile(named);
+  const opensslText builtIn(CONF_get1_default_config_file());
+  return builtIn && isSpecialFile(builtIn.get());
+}
+
+// Called by libcurl before each host-name look-up of a transfer: a non-zero answer ends the
+// transfer with libcurl's resolution failure instead.
+int refuseUnsafeLookup(void*, void*, void*) { return hostLookupRefusal() ? 1 : 0; }
 
 // libcurl's process-wide initialisation, done once before its first object is made. Its
 // counterpart, curl_global_cleanup, is never called: the process ends right after its one run, and
@@ -60,8 +85,12 @@ CURLcode attachStore(CURL*, void* sslContext, void* context) {
 Result<void> initialiseCurl() {
   static const CURLcode initialised = [] {
     // The process ends right after its run: OpenSSL's clean-up at exit would only free memory
-    // that the exit frees anyway, so it is not registered.
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    // that the exit frees anyway, so it is not registered. A configuration file that is a FIFO or
+    // a device is treated as a missing one: OpenSSL starts without it (the first initialisation
+    // decides; libcurl's own then asks for the file in vain).
+    std::uint64_t flags = OPENSSL_INIT_NO_ATEXIT;
+    if (configFileUnusable()) flags |= OPENSSL_INIT_NO_LOAD_CONFIG;
+    OPENSSL_init_crypto(flags, nullptr);
     return curl_global_init(CURL_GLOBAL_DEFAULT);
   }();
   if (initialised != CURLE_OK)
@@ -71,11 +100,31 @@ Result<void> initialiseCurl() {
 
 }  // namespace
 
+std::string withLocalFileNote(std::string cause, CURLcode code, const tlsContext& tls) {
+  if (code == CURLE_PEER_FAILED_VERIFICATION && tls.refusedTrustFile) {
+    // The path comes from the environment: its control characters are shown as escapes.
+    return cause + " (SSL_CERT_FILE not used: " + escapeControls(tls.refusedTrustFile->text) + ")";
+  }
+  if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY) {
+    if (auto refused = hostLookupRefusal()) return cause + " (" + refused->text + ")";
+  }
+  return cause;
+}
+
 Result<curlEasy> newEasyHandle() {
   if (auto initialised = initialiseCurl(); !initialised)
     return std::unexpected(initialised.error());
   curlEasy easy(curl_easy_init());
   if (!easy) return fail("creating an HTTP handle: out of memory");
+  // A host-name look-up that outlives the transfer's time limit (the C library's resolver waiting
+  // on its configuration file, say) is left to finish by itself; without this, cleaning the
+  // handle up would wait for it with no limit. A look-up that could only wait or feed on a
+  // special file is not started at all.
+  curlOptions setup{easy.get()};
+  setup.set(CURLOPT_QUICK_EXIT, 1L);
+  setup.set(CURLOPT_RESOLVER_START_FUNCTION, refuseUnsafeLookup);
+  if (setup.code != CURLE_OK)
+    return std::unexpected(curlError("creating an HTTP handle", setup.code));
   return easy;
 }
 

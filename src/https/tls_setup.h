@@ -4,6 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <optional>
+#include <string>
+
 #include "base/error.h"
 #include "https/curl_handles.h"
 #include "https/openssl_handles.h"
@@ -15,9 +18,21 @@ namespace kelvaro {
 struct tlsContext {
   curlShare sessions;    // the TLS session cache that every handle joins
   x509Store trustStore;  // none until the first verified handshake needs it
+  // Why the file named by SSL_CERT_FILE added nothing to the store, once the store is built.
+  std::optional<Error> refusedTrustFile;
 };
 
-// Returns a new easy handle after the process-wide libcurl initialisation (done once).
+// The cause of a failed transfer on a handle set up with the context, with what a local file did
+// to it, in parentheses: when the peer's certificate could not be verified and SSL_CERT_FILE added
+// nothing to the store, why ("... (SSL_CERT_FILE not used: /dev/stdin is not a regular file)");
+// when a host name could not be resolved because the look-up was refused, why ("...
+// (/etc/resolv.conf is not a regular file)"). Any other cause is returned unchanged.
+[[nodiscard]] std::string withLocalFileNote(std::string cause, CURLcode code,
+                                            const tlsContext& tls);
+
+// Returns a new easy handle after the process-wide libcurl initialisation (done once). A host-name
+// look-up that outlives a transfer is left behind instead of being waited for, and none starts
+// while /etc/resolv.conf is a FIFO or a device.
 // Fails when libcurl cannot create a handle.
 [[nodiscard]] Result<curlEasy> newEasyHandle();
 

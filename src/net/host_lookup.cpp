@@ -14,6 +14,7 @@
 #include "base/ascii_text.h"
 #include "base/error.h"
 #include "base/quote.h"
+#include "base/special_file.h"
 #include "net/domain_name.h"
 #include "net/endpoint.h"
 #include "net/socket_address.h"
@@ -58,6 +59,7 @@ lookupOutcome systemLookup(const std::string& name) {
 // the answer comes in time and left to finish by itself when the time-out passes first.
 Result<std::vector<ipAddress>> lookupWithin(const std::string& name,
                                             std::chrono::milliseconds timeout) {
+  if (auto refused = hostLookupRefusal()) return fail(fmt::format("lookup {}", name), *refused);
   auto promise = std::make_shared<std::promise<lookupOutcome>>();
   auto future = promise->get_future();
   std::thread worker;

@@ -19,13 +19,7 @@ const json record = {
 // A whole run against a plain DNS server, a DNS-over-HTTPS server and the RDAP service, so that
 // report text written into any of their connections would break it.
 testSupport::sandbox wholeRunSandbox(testSupport::startingDescriptors descriptors) {
-  testSupport::sandbox box;
-  box.hosts += "127.0.0.1 dns.resolver.test\n";
-  testSupport::addRdapHosts(box);
-  box.fixtures = {testSupport::dnsServerFixture(testSupport::shopAnswers("00")),
-                  testSupport::dohServerFixture({{"answers", testSupport::shopAnswers("00")}}),
-                  testSupport::rdapServiceFixture({{"record", record}})};
-  box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}, {"TZ", "UTC"}};
+  auto box = testSupport::shopRunSandbox(record);
   box.descriptors = descriptors;
   return box;
 }

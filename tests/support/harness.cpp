@@ -60,7 +60,7 @@ std::vector<std::string> environmentWith(
 // Everything the namespace holder needs, prepared before the fork so that the child makes only
 // system calls.
 struct plan {
-  std::string hostsFile, resolvFile, outFile, errFile, logFile, statusFile;
+  std::string hostsFile, resolvFile, resolvSource, outFile, errFile, logFile, statusFile;
   std::vector<std::unique_ptr<cVector>> fixtures;
   std::unique_ptr<cVector> binaryArgs, binaryEnv;
   startingDescriptors descriptors = startingDescriptors::files;
@@ -106,6 +106,11 @@ int holder(const plan& p) {
     }
   }
 
+  // The fixtures' runtime reads resolv.conf as it starts: an odd one goes in for the binary only.
+  if (!p.resolvSource.empty() &&
+      mount(p.resolvSource.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) {
+    return stopFixtures(), 112;
+  }
   const int outFd = open(p.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int errFd = open(p.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int goneReader[2] = {-1, -1};
@@ -153,6 +158,7 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
   plan p;
   p.hostsFile = dir / "hosts";
   p.resolvFile = dir / "resolv.conf";
+  p.resolvSource = box.resolvConfSource;
   p.outFile = dir / "stdout";
   p.errFile = dir / "stderr";
   p.logFile = dir / "fixtures.log";

@@ -17,6 +17,9 @@ enum class startingDescriptors { files, stderrClosed, allClosed, stderrReaderGon
 struct sandbox {
   std::string hosts = "127.0.0.1 localhost\n::1 localhost\n";
   std::string resolvConf = "nameserver 127.0.0.1\n";
+  // When set, this path (a FIFO, a link to a device) is mounted over /etc/resolv.conf once the
+  // fixtures have started, for the binary alone.
+  std::string resolvConfSource;
   // Commands started inside the namespace before the binary; each prints "ready" on a line of its
   // own on standard output once it listens, and logs to standard error.
   std::vector<std::vector<std::string>> fixtures;

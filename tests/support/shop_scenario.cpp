@@ -48,4 +48,15 @@ void addRdapHosts(sandbox& box) {
   box.hosts += "127.0.0.2 rdap-bootstrap.arin.net\n127.0.0.3 rdap.registry.test\n";
 }
 
+sandbox shopRunSandbox(const json& record) {
+  sandbox box;
+  box.hosts += "127.0.0.1 dns.resolver.test\n";
+  addRdapHosts(box);
+  box.fixtures = {dnsServerFixture(shopAnswers("00")),
+                  dohServerFixture({{"answers", shopAnswers("00")}}),
+                  rdapServiceFixture({{"record", record}})};
+  box.environment = {{"SSL_CERT_FILE", certificates().caFile}, {"TZ", "UTC"}};
+  return box;
+}
+
 }  // namespace testSupport

@@ -35,4 +35,9 @@ namespace testSupport {
 // RDAP service's addresses.
 void addRdapHosts(sandbox& box);
 
+// A whole run's surroundings: dns.resolver.test in the hosts file, the plain DNS server and the
+// DNS-over-HTTPS server answering shopAnswers("00"), the RDAP service serving record, the test CA
+// as SSL_CERT_FILE and TZ at UTC.
+[[nodiscard]] sandbox shopRunSandbox(const nlohmann::json& record);
+
 }  // namespace testSupport

@@ -37,6 +37,7 @@ struct rdapExchange {
   curlSlist pinned{};
   connectWatch watch{};
   curlEasy easy{};
+  const tlsContext* tls = nullptr;  // what the handle is set up with
 };
 
 // What one request has seen through the callbacks.
@@ -77,6 +78,7 @@ Result<void> prepare(rdapExchange& exchange, tlsContext& tls) {
   auto easy = newEasyHandle();
   if (!easy) return std::unexpected(easy.error());
   exchange.easy = std::move(*easy);
+  exchange.tls = &tls;
   CURL* handle = exchange.easy.get();
   if (auto applied = applyTls(handle, tls, options.verify); !applied) return applied;
 
@@ -150,7 +152,8 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
   const auto cause = [&] {
     // libcurl quotes a proxy value that it cannot use ("Unsupported proxy syntax in '...'").
     const std::string told = hidePassword(exchange.errorText, passwordOf(outcome.proxy));
-    return curlCause(outcome.code, told.c_str(), controlCharacters::escaped);
+    return withLocalFileNote(curlCause(outcome.code, told.c_str(), controlCharacters::escaped),
+                             outcome.code, *exchange.tls);
   };
   if (responses.headerDone) {
     if (outcome.code == CURLE_OK) return std::nullopt;

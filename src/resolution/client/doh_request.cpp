@@ -67,7 +67,7 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
                                        const upstreamOptions& options, tlsContext& tls) {
   auto easy = newEasyHandle();
   if (!easy) return std::unexpected(easy.error());
-  dohHttpClient client{std::move(*easy), nullptr, nullptr};
+  dohHttpClient client{std::move(*easy), nullptr, nullptr, &tls};
   CURL* handle = client.easy.get();
   if (auto applied = applyTls(handle, tls, !options.skipVerify); !applied) {
     return std::unexpected(applied.error());
@@ -156,8 +156,10 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
                           maxDohBody)}));
   }
   if (code != CURLE_OK) {
-    const Error err = wrap((state.inFinalBody ? "reading " : "requesting ") + name,
-                           Error{curlCause(code, detail.data(), controlCharacters::kept)});
+    const Error err =
+        wrap((state.inFinalBody ? "reading " : "requesting ") + name,
+             Error{withLocalFileNote(curlCause(code, detail.data(), controlCharacters::kept), code,
+                                     *client.tls)});
     if (code != CURLE_OPERATION_TIMEDOUT) return requestFailure(err);
     return std::unexpected(exchangeFailure{err, timedOutAttempt{"tcp", err}});
   }

@@ -23,6 +23,7 @@ struct dohHttpClient {
   curlEasy easy;
   curlSlist headers;
   curlSlist pinned;
+  const tlsContext* tls = nullptr;  // the run's TLS context that the handle is set up with
 };
 
 // The largest body that can hold a DNS message; a longer one is not read to its end.

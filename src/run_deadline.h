@@ -1,0 +1,28 @@
+// The whole run's backstop: a deadline just past the longest run that the stages' own time limits
+// allow, for what the platform reads or waits on by itself where no limit of a stage reaches.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace kelvaro {
+
+// The run's deadline for the DNS time-out and the RDAP time-out, both in seconds: each of the two
+// DNS stages may take at most seven time-outs (the server's name looked up; over UDP an attempt and
+// its repetition; over TCP two rounds of connecting and exchanging; over DNS over HTTPS only three:
+// the look-up, the request and the look-up for the rebuild), the RDAP request its one overall
+// limit, and five seconds more for the work between them: 14 * dnsTimeout + rdapTimeout + 5. Zero
+// (no deadline) when either time-out is zero, which means no limit at all.
+[[nodiscard]] std::chrono::seconds runDeadline(std::int64_t dnsTimeout, std::int64_t rdapTimeout);
+
+// Starts the watch on a thread of its own: when limit passes before the process has ended, it
+// writes "Critical error: " with the step that was still waiting (the last text given to
+// runWaitingFor) and that the run outlived its limit, through the report writer, and ends the
+// process with status 1. A zero limit starts nothing. Called at most once.
+void watchRunDeadline(std::chrono::seconds limit);
+
+// Names what the run waits on from now on, in the run sequence's words for the stage ("can't
+// finish DNS lookup"). The text must live until the process ends (a literal).
+void runWaitingFor(const char* step);
+
+}  // namespace kelvaro
