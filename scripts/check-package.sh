@@ -1,23 +1,37 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build without the tests (build-deb/) and checks it: its
 # fields and files, the binary it installs (unpacked into a scratch root, which leaves the machine's
-# own /usr alone), that the binary, the man page and the package carry one version, that apt could
-# install it here, and that lintian finds no error. scripts/test.sh runs it; it also runs alone, after
-# `bash scripts/install-deps.sh --test`. Given a build folder that is already configured, it packages
-# and checks that build instead.
+# own /usr alone) and its hardening, that the binary, the man page and the package carry one version,
+# that apt could install it here, and that lintian finds no error. It then builds the package a
+# second time from a copy of the tree in another folder and checks that the two are byte for byte the
+# same. scripts/test.sh runs it; it also runs alone, after `bash scripts/install-deps.sh --test`.
+# Given a build folder that is already configured, it packages and checks that build instead, and
+# builds no second package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() { echo "package: $*" >&2; exit 1; }
 
-build="${1:-build-deb}"
+# The time of every file in the package and of the changelog entry: the last commit's, so that two
+# builds of one commit give the same package.
+SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+export SOURCE_DATE_EPOCH
+
+# Configures (unless told not to), builds and packages the source folder $1 in the build folder $2.
 # Built as the README tells users to; the build with warnings as errors is build-ci's (at -O3 GCC 12
 # warns falsely about std::string copies).
-if [ $# -eq 0 ]; then
-  cmake -S . -B build-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=OFF
-fi
-rm -f "$build"/kelvaro_*.deb
-cmake --build "$build" --target package
+package() {
+  local started=$SECONDS
+  if [ "$3" = configure ]; then
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=OFF
+  fi
+  rm -f "$2"/kelvaro_*.deb
+  cmake --build "$2" --target package
+  echo "package: built in $2 in $((SECONDS - started)) s"
+}
+
+build="${1:-build-deb}"
+package . "$build" "$([ $# -eq 0 ] && echo configure || echo as-is)"
 debs=("$build"/kelvaro_*_amd64.deb)
 ((${#debs[@]} == 1)) && [ -f "${debs[0]}" ] || fail "expected one kelvaro_<version>_amd64.deb in $build/"
 deb="${debs[0]}"
@@ -51,6 +65,17 @@ trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 binary="$root/usr/bin/kelvaro"
 file "$binary" | grep -q ", stripped" || fail "the binary is not stripped"
+# Debian's hardening: a position-independent executable, full RELRO, and the stack protector and
+# the fortified libc calls, which show as the imports they call.
+dynamic="$(readelf -d "$binary")"
+imports="$(readelf --dyn-syms --wide "$binary" | awk '$7 == "UND" { print $8 }')"
+grep -qE 'FLAGS_1.*\bPIE\b' <<<"$dynamic" || fail "the binary is not position-independent"
+readelf -l "$binary" | grep -q GNU_RELRO || fail "the binary has no RELRO segment"
+grep -qE '\(BIND_NOW\)|FLAGS.*\bNOW\b' <<<"$dynamic" || fail "the binary's RELRO is partial (no BIND_NOW)"
+grep -q '^__stack_chk_fail' <<<"$imports" || fail "the binary has no stack protector"
+fortified="$(grep -E '^__[a-z0-9_]+_chk\b' <<<"$imports" | grep -vc '^__stack_chk_fail' || true)"
+((fortified > 0)) || fail "the binary calls no fortified libc function"
+echo "package: the binary is PIE, with full RELRO, a stack protector and $fortified fortified calls"
 status=0
 "$binary" -h >"$root/out" 2>"$root/help" || status=$?
 help="$(cat "$root/help")"
@@ -68,4 +93,23 @@ apt-get install --simulate --no-install-recommends "$(realpath "$deb")" | grep -
 
 echo "== lintian $deb"
 lintian --fail-on error --display-info "$deb" || fail "lintian reports an error"
+
+if [ $# -eq 0 ]; then
+  echo "== a second build of the same tree in another folder"
+  # The tracked files as they are now, in a folder of another name and depth.
+  copy="$root/second/kelvaro-copy"
+  mkdir -p "$copy"
+  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
+  package "$copy" "$copy/out" configure
+  second=("$copy"/out/kelvaro_*_amd64.deb)
+  sha256sum "$deb" "${second[0]}"
+  if ! cmp -s "$deb" "${second[0]}"; then
+    mkdir "$root/a" "$root/b"
+    dpkg-deb -R "$deb" "$root/a"
+    dpkg-deb -R "${second[0]}" "$root/b"
+    diff -r "$root/a" "$root/b" || true
+    fail "two builds of one tree gave different packages"
+  fi
+  echo "package: two builds in two folders gave the same package, byte for byte"
+fi
 echo "package: $deb is in order"

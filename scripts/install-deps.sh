@@ -15,7 +15,7 @@ build=(
 
 test=(
   libgtest-dev libgmock-dev
-  clang-16 libclang-rt-16-dev llvm-16 clang-format-16
+  clang-16 libclang-rt-16-dev llvm-16 clang-format-16 clang-tidy-16
   nodejs openssl iproute2 util-linux
   valgrind hyperfine time dnsutils knot-dnsutils curl
   groff-base lintian

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format of the tree, builds with warnings as errors and runs
-# the whole test suite; builds the Debian package and checks it; then runs the suite again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, and runs each libFuzzer target briefly over
-# its seed corpus.
+# the whole test suite, then the whole runs under valgrind's memcheck and clang-tidy on the tree;
+# builds the Debian package twice and checks it; then runs the suite again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each libFuzzer target briefly over its
+# seed corpus.
 # FUZZ_SECONDS sets how long each fuzz target runs (default 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,21 @@ phase "build and test"
 cmake -S . -B build-ci -G Ninja -DKELVARO_WERROR=ON -DBUILD_TESTING=ON
 cmake --build build-ci
 ctest --test-dir build-ci -j2 --output-on-failure
+
+phase "memcheck of whole runs"
+# The end-to-end runs of tests/e2e/leftovers_test.cpp under valgrind, which the suite skips: a
+# finding (an invalid access, a leak, a descriptor of its own left open) fails them whatever the
+# run's own exit status. Valgrind slows a run some fifty times; each run has 90 s, and the two
+# tests (eleven runs) 25 minutes at most.
+KELVARO_MEMCHECK=1 timeout 1500 build-ci/tests/kelvaro_tests --gtest_filter='Leftovers.Memcheck*' \
+  --gtest_brief=1
+
+phase "clang-tidy"
+# The checks of .clang-tidy on every file of src/, tests/ and fuzz/ that build-ci compiles, with their
+# headers; a finding is an error.
+run-clang-tidy-16 -p build-ci -j2 -quiet "^$PWD/(src|tests|fuzz)/" >build-ci/clang-tidy.log 2>&1 ||
+  { grep -E ': (error|warning): ' build-ci/clang-tidy.log | sort -u; echo "clang-tidy: findings"; exit 1; }
+echo "clang-tidy: no findings"
 
 phase "install"
 prefix="$(mktemp -d)"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -213,16 +214,32 @@ std::vector<leftoverCase> failedRuns() {
   };
 }
 
-using checker = checkedRun (*)(testSupport::sandbox, const std::vector<std::string>&);
-
-void expectNothingLeft(const std::vector<leftoverCase>& cases, checker check) {
+void expectNoDescriptorLeft(const std::vector<leftoverCase>& cases) {
   for (const auto& c : cases) {
-    const auto [run, found] = check(c.box, c.args);
+    const auto [run, found] = withDescriptorReport(c.box, c.args);
     ASSERT_EQ(run.failure, "") << c.name;
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err << run.fixtureLog;
     EXPECT_NE(run.err.rfind("\n" + std::string(c.lastLine)), std::string::npos) << c.name << "\n"
                                                                                 << run.err;
     EXPECT_EQ(found, "") << c.name;
+  }
+}
+
+// Under memcheck what counts is what memcheck found, whatever the run's own result: with the run's
+// own time limits on a machine some fifty times slower a run may end another way, which is no
+// fault, and is only shown. A run that did not end within its limit was not checked to the end.
+void expectMemcheckFindsNothing(const std::vector<leftoverCase>& cases) {
+  for (const auto& c : cases) {
+    const auto [run, found] = underMemcheck(c.box, c.args);
+    ASSERT_EQ(run.failure, "") << c.name;
+    ASSERT_NE(run.status, -1) << c.name << ": no exit within the limit\n" << run.err;
+    EXPECT_NE(run.status, memcheckFault) << c.name << "\n" << run.err;
+    EXPECT_EQ(found, "") << c.name;
+    if (run.status != c.status ||
+        run.err.rfind("\n" + std::string(c.lastLine)) == std::string::npos) {
+      std::cout << c.name << ": under memcheck the run ended with " << run.status << ":\n"
+                << run.err << "\n";
+    }
   }
 }
 
@@ -248,18 +265,18 @@ void skipUnlessMemcheckAsked() {
 
 TEST(Leftovers, NoDescriptorOfItsOwnIsOpenAtExit) {
   if (sanitized()) GTEST_SKIP() << "sanitized build";
-  expectNothingLeft(wholeRuns(), withDescriptorReport);
-  expectNothingLeft(failedRuns(), withDescriptorReport);
+  expectNoDescriptorLeft(wholeRuns());
+  expectNoDescriptorLeft(failedRuns());
 }
 
 TEST(Leftovers, MemcheckFindsNothingInWholeRuns) {
   skipUnlessMemcheckAsked();
   if (IsSkipped() || HasFatalFailure()) return;
-  expectNothingLeft(wholeRuns(), underMemcheck);
+  expectMemcheckFindsNothing(wholeRuns());
 }
 
 TEST(Leftovers, MemcheckFindsNothingInFailedRuns) {
   skipUnlessMemcheckAsked();
   if (IsSkipped() || HasFatalFailure()) return;
-  expectNothingLeft(failedRuns(), underMemcheck);
+  expectMemcheckFindsNothing(failedRuns());
 }

@@ -94,7 +94,7 @@ class packedList {
   }
 
  private:
-  static constexpr std::size_t blockSize = 64 * 1024;
+  static constexpr std::size_t blockSize = std::size_t{64} * 1024;
 
   std::vector<std::string> blocks;
   std::size_t count = 0;
