@@ -68,8 +68,10 @@ struct keptList {
   bool operator==(const keptList&) const = default;
 };
 
-// Append the JSON form of a text (valid UTF-8), or of a number, to a kept value's text.
-void appendJsonText(std::string& out, std::string text);
+// Append a text's bytes (valid UTF-8) as they stand inside the JSON form of the text (quote,
+// backslash and control characters escaped, everything else as it is), or a number's JSON form,
+// to a kept value's text. A text may be appended in pieces.
+void appendJsonEscaped(std::string& out, std::string_view bytes);
 void appendJsonNumber(std::string& out, std::int64_t number);
 void appendJsonNumber(std::string& out, std::uint64_t number);
 
