@@ -19,8 +19,8 @@ struct keptValue {
   std::string Text;
 
   // The value built from the text, every number a float; the members of an object are in name
-  // order, the last of the same name kept. Null for a text that is no JSON, which the writers
-  // below never make.
+  // order, the last of the same name kept. Null for a text that holds a number beyond the range
+  // of a double (kept as written), or that is no JSON, which the writers below never make.
   [[nodiscard]] nlohmann::json value() const;
 
   // Two kept values are equal when their texts are.
