@@ -114,7 +114,11 @@ out();
 
 // Rows: the generated records by size, then the hostile shapes of bench/hostile_rdap.js.
 const shapeNames = { events: '10 million `{}` events', entities: '10 million `{}` entities',
-                     vcard: '15 million one-digit vCard values' };
+                     vcard: '15 million one-digit vCard values',
+                     'fn-list': 'a printed vCard value of 7 million texts',
+                     'note-list': 'an unprinted vCard value of 7 million texts',
+                     'fn-numbers': 'a printed vCard value of 2.3 million numbers 1e-999999999',
+                     'bad-utf8': 'one skipped text of 30 million bytes that are not UTF-8' };
 const rows = Object.keys(figures).filter((k) => k.startsWith('body.')).map((k) => k.slice(5));
 const sizes = rows.filter((r) => !(r in shapeNames)).sort((a, b) => Number(a) - Number(b))
   .concat(Object.keys(shapeNames).filter((r) => rows.includes(r)));

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ namespace report {
 // Writes the message to standard error in one write, under a lock shared by every writer, adding a
 // line end when the message lacks one. A failed write is ignored.
 void message(std::string_view text);
+
+// Writes one message made in parts: make is called once, under the same lock, with a writer that
+// writes each part it is given at once, so that no other message comes between the parts. A line
+// end follows when the last part lacks one. A failed write is ignored.
+using partWriter = std::function<void(std::string_view)>;
+void messageInParts(const std::function<void(const partWriter&)>& make);
 
 // Formats with fmt and writes the result as one message.
 template <typename... Args>

@@ -89,10 +89,6 @@ std::string insideToken(std::string_view lexerMessage, std::string_view before) 
 std::string syntaxErrorText(const jsonFault& fault) {
   if (fault.atEnd) return "unexpected end of JSON input";
   const auto message = fault.readerMessage;
-  if (message.find("number overflow") != std::string_view::npos) {
-    return "cannot unmarshal number " + escapeControls(between(message, "parsing '", "'")) +
-           " into a 64-bit float";
-  }
   const auto context = between(message, "while parsing ", " - ");
   const auto dash = message.find(" - ");
   const auto detail = dash == std::string_view::npos ? message : message.substr(dash + 3);

@@ -31,6 +31,17 @@ int jsonInput::peek(std::size_t ahead) const {
   return static_cast<unsigned char>(source[p][o]);
 }
 
+// The value of the four hexadecimal digits that many bytes ahead, or -1.
+int jsonInput::hex4(std::size_t ahead) const {
+  int value = 0;
+  for (std::size_t i = ahead; i < ahead + 4; ++i) {
+    const int digit = hexValue(peek(i));
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
 void jsonInput::skip(std::size_t n) {
   offset += n;
   while (piece < source.size() && offset >= source[piece].size()) {
@@ -51,15 +62,6 @@ void jsonInput::emit(std::string_view bytes, std::string_view originalBytes) {
 // The escape's backslash has been passed on; the cursor stands on the letter after it.
 void jsonInput::repairEscape() {
   where = place::inString;
-  const auto hex4 = [this](std::size_t at) {
-    int value = 0;
-    for (std::size_t i = at; i < at + 4; ++i) {
-      const int digit = hexValue(peek(i));
-      if (digit < 0) return -1;
-      value = value * 16 + digit;
-    }
-    return value;
-  };
   const int code = peek(0) == 'u' ? hex4(1) : -1;
   if (isHighSurrogate(code) && peek(5) == '\\' && peek(6) == 'u' && isLowSurrogate(hex4(7))) {
     char pair[11];
@@ -92,6 +94,10 @@ bool jsonInput::fillCharacter() {
     }
     if (where == place::outside && first == '"') {
       where = place::inString;
+      if (route.take) {
+        if (route.open) route.open();
+        diverting = true;
+      }
     } else if (where == place::inString && first == '\\') {
       where = place::escape;
     } else if (where == place::inString && first == '"') {
@@ -121,6 +127,75 @@ bool jsonInput::fillCharacter() {
     emit("\xef\xbf\xbd", {reinterpret_cast<const char*>(sequence), 1});
     skip(1);
   }
+  return true;
+}
+
+// The cursor stands inside a diverted string: its text goes to the route up to the closing quote,
+// which is left for the reader, or up to a fault or the end of the input.
+void jsonInput::divertText() {
+  diverting = false;
+  while (true) {
+    if (piece < source.size() && offset < source[piece].size()) {
+      const std::string_view bytes = source[piece];
+      std::size_t end = offset;
+      while (end < bytes.size() && isPlain(bytes[end]) &&
+             static_cast<unsigned char>(bytes[end]) >= 0x20) {
+        ++end;
+      }
+      if (end > offset) {
+        route.take(bytes.substr(offset, end - offset));
+        skip(end - offset);
+        continue;
+      }
+    }
+    const int first = peek(0);
+    if (first < 0x20 || first == '"') return;
+    if (first == '\\') {
+      if (!divertEscape()) return;
+      continue;
+    }
+    utf8proc_uint8_t sequence[4];
+    std::size_t have = 0;
+    for (; have < 4 && peek(have) >= 0; ++have)
+      sequence[have] = static_cast<utf8proc_uint8_t>(peek(have));
+    utf8proc_int32_t codePoint = 0;
+    const auto width = utf8proc_iterate(sequence, static_cast<utf8proc_ssize_t>(have), &codePoint);
+    if (width > 0) {
+      route.take({reinterpret_cast<const char*>(sequence), static_cast<std::size_t>(width)});
+      skip(static_cast<std::size_t>(width));
+    } else {
+      route.take("\xef\xbf\xbd");
+      skip(1);
+    }
+  }
+}
+
+// Passes on the character of the escape at the cursor and moves past it; false for a malformed
+// escape, which is left where it is.
+bool jsonInput::divertEscape() {
+  const int letter = peek(1);
+  const std::string_view simple = "\"\"\\\\//b\bf\fn\nr\rt\t";
+  for (std::size_t i = 0; i < simple.size(); i += 2) {
+    if (letter == simple[i]) {
+      route.take(simple.substr(i + 1, 1));
+      skip(2);
+      return true;
+    }
+  }
+  const int code = letter == 'u' ? hex4(2) : -1;
+  if (code < 0) return false;
+  utf8proc_int32_t codePoint = code;
+  std::size_t length = 6;
+  if (isHighSurrogate(code) && peek(6) == '\\' && peek(7) == 'u' && isLowSurrogate(hex4(8))) {
+    codePoint = 0x10000 + ((code - 0xd800) << 10) + (hex4(8) - 0xdc00);
+    length = 12;
+  } else if (isHighSurrogate(code) || isLowSurrogate(code)) {
+    codePoint = 0xfffd;
+  }
+  utf8proc_uint8_t encoded[4];
+  const auto width = utf8proc_encode_char(codePoint, encoded);
+  route.take({reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(width)});
+  skip(length);
   return true;
 }
 

@@ -2,7 +2,9 @@
 // (so that a body that begins with the bytes of U+FEFF is read as a character, not skipped as a
 // byte order mark), every byte that starts no valid UTF-8 sequence replaced by U+FFFD, and inside
 // strings every \u escape of a lone surrogate replaced by \ufffd. Nothing is copied whole, and a
-// piece that the reader has moved past is never read again.
+// piece that the reader has moved past is never read again. With a string route, the text of every
+// string goes there instead, decoded and repaired the same way, in pieces as it is read, and the
+// reader sees an empty string in its place: a string of any length then costs the reader nothing.
 #pragma once
 
 #include <algorithm>
@@ -17,12 +19,21 @@
 
 namespace kelvaro {
 
+// Where the texts of strings go: open is called at the opening quote of each string, take with its
+// decoded bytes (valid UTF-8) in pieces, in order. At a fault in a string (a control character, a
+// malformed escape) the text stops there and the reader is given the rest, so that it fails at the
+// same character as without a route.
+struct stringRoute {
+  std::function<void()> open;
+  std::function<void(std::string_view)> take;
+};
+
 struct jsonInput {
   // The pieces must outlive the input. passed, when set, is called with the index of each piece
   // as the reader moves past it, once, in order; the piece's bytes may be released then.
   explicit jsonInput(std::span<const std::string_view> pieces,
-                     std::function<void(std::size_t)> passed = {})
-      : source(pieces), onPassed(std::move(passed)) {}
+                     std::function<void(std::size_t)> passed = {}, stringRoute strings = {})
+      : source(pieces), onPassed(std::move(passed)), route(std::move(strings)) {}
 
   // A single-pass iterator over the repaired bytes; every copy reads the same input.
   struct iterator {
@@ -65,7 +76,10 @@ struct jsonInput {
   enum class place { outside, inString, escape };
 
   [[nodiscard]] int peek(std::size_t ahead) const;
+  [[nodiscard]] int hex4(std::size_t ahead) const;
   void skip(std::size_t n);
+  void divertText();
+  [[nodiscard]] bool divertEscape();
   void emit(std::string_view bytes, std::string_view original);
   [[nodiscard]] bool fillCharacter();
   void repairEscape();
@@ -73,6 +87,7 @@ struct jsonInput {
   // Most bytes are ASCII that changes no string state; a run of them is passed on here at once.
   [[nodiscard]] bool fill() {
     if (outPos < outLen) return true;
+    if (diverting) divertText();
     if (started && where != place::escape && piece < source.size()) {
       const std::string_view bytes = source[piece];
       std::uint8_t taken = 0;
@@ -110,6 +125,8 @@ struct jsonInput {
 
   std::span<const std::string_view> source;
   std::function<void(std::size_t)> onPassed;
+  stringRoute route;
+  bool diverting = false;  // inside a string whose text goes to the route
   std::size_t piece = 0;
   std::size_t offset = 0;
   bool started = false;

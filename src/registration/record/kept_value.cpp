@@ -80,10 +80,23 @@ keptValue keptList::operator[](std::size_t index) const {
   return at == end() ? keptValue{} : *at;
 }
 
-void appendJsonText(std::string& out, std::string text) {
-  // Strings reach here repaired already; a stray invalid byte would still become U+FFFD.
-  out += nlohmann::json(std::move(text))
-             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void appendJsonEscaped(std::string& out, std::string_view bytes) {
+  static constexpr std::string_view shortEscapes = "\bb\tt\nn\ff\rr\"\"\\\\";
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(bytes.substr(plain, i - plain));
+    plain = i + 1;
+    const auto escape = shortEscapes.find(static_cast<char>(byte));
+    if (escape != std::string_view::npos && escape % 2 == 0) {
+      out += '\\';
+      out += shortEscapes[escape + 1];
+    } else {
+      fmt::format_to(std::back_inserter(out), "\\u{:04x}", byte);
+    }
+  }
+  out.append(bytes.substr(plain));
 }
 
 void appendJsonNumber(std::string& out, std::int64_t number) {

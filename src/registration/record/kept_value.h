@@ -19,8 +19,8 @@ struct keptValue {
   std::string Text;
 
   // The value built from the text, every number a float; the members of an object are in name
-  // order, the last of the same name kept. Null for a text that is no JSON, which the writers
-  // below never make.
+  // order, the last of the same name kept. Null for a text that holds a number beyond the range
+  // of a double (kept as written), or that is no JSON, which the writers below never make.
   [[nodiscard]] nlohmann::json value() const;
 
   // Two kept values are equal when their texts are.
@@ -68,8 +68,10 @@ struct keptList {
   bool operator==(const keptList&) const = default;
 };
 
-// Append the JSON form of a text (valid UTF-8), or of a number, to a kept value's text.
-void appendJsonText(std::string& out, std::string text);
+// Append a text's bytes (valid UTF-8) as they stand inside the JSON form of the text (quote,
+// backslash and control characters escaped, everything else as it is), or a number's JSON form,
+// to a kept value's text. A text may be appended in pieces.
+void appendJsonEscaped(std::string& out, std::string_view bytes);
 void appendJsonNumber(std::string& out, std::int64_t number);
 void appendJsonNumber(std::string& out, std::uint64_t number);
 

@@ -2,15 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 
 #include "registration/record/json_errors.h"
+#include "registration/record/json_events.h"
 #include "registration/record/json_input.h"
 #include "registration/record/record_members.h"
 
@@ -109,6 +112,77 @@ struct whoisReader {
     return *text;
   }
 
+  // Where the text of the string being read goes, as the input passes it on.
+  enum class route { drop, field, name, kept };
+  route routing = route::drop;
+  bool keyNext = false;           // the next string is a member's name
+  std::string streamed;           // the text of a field's string, or the start of a member's name
+  std::string* keptTo = nullptr;  // the kept text that a kept string is written to
+  std::size_t checkedAt = 0;      // the size of that text when the record was last measured
+  static constexpr std::size_t nameLimit = 64;  // longer names match no field
+  static constexpr std::size_t checkEvery = 64 * 1024;
+
+  void nextIsKey(bool key) { keyNext = key; }
+
+  void stringOpens() {
+    streamed.clear();
+    checkedAt = 0;
+    routing = route::drop;
+    if (keyNext) {
+      if (frames.empty()) return;
+      std::visit(overloaded{
+                     [&](keptFrame& f) {
+                       if (full) return;
+                       if (!std::exchange(f.first, false)) f.text->push_back(',');
+                       f.text->push_back('"');
+                       keptTo = f.text;
+                       routing = route::kept;
+                     },
+                     [&](networkFrame&) { routing = route::name; },
+                     [&](eventFrame&) { routing = route::name; },
+                     [&](entityFrame&) { routing = route::name; },
+                     [](auto&) {},
+                 },
+                 frames.back());
+      return;
+    }
+    std::visit(overloaded{
+                   [&](const textPlace&) { routing = route::field; },
+                   [&](const keptPlace&) {
+                     std::string& out = keptText();
+                     if (full) return;
+                     out.push_back('"');
+                     keptTo = &out;
+                     routing = route::kept;
+                   },
+                   [](const auto&) {},
+               },
+               target());
+  }
+
+  void stringText(std::string_view bytes) {
+    switch (routing) {
+      case route::drop:
+        return;
+      case route::name:
+        streamed.append(bytes.substr(0, nameLimit + 1 - std::min(streamed.size(), nameLimit + 1)));
+        return;
+      case route::field:
+        streamed.append(bytes);
+        if (streamed.size() - checkedAt < checkEvery) return;
+        checkedAt = streamed.size();
+        checkSize(streamed.size());
+        break;
+      case route::kept:
+        appendJsonEscaped(*keptTo, bytes);
+        if (keptTo->size() - checkedAt < checkEvery) return;
+        checkedAt = keptTo->size();
+        checkSize(keptTo->size());
+        break;
+    }
+    if (full) routing = route::drop;
+  }
+
   template <typename Write>
   bool scalar(std::string_view found, std::string* text, Write write) {
     const bool isNull = found == "null";
@@ -177,9 +251,13 @@ struct whoisReader {
   bool number_float(double, const std::string& written) {
     return scalar("number", nullptr, [&written](std::string& out) { out += written; });
   }
-  bool string(std::string& value) {
-    return scalar("string", &value,
-                  [&value](std::string& out) { appendJsonText(out, std::move(value)); });
+  bool string(std::string&) {
+    if (std::exchange(routing, route::drop) == route::kept) {
+      keptTo->push_back('"');
+      checkSize(0);
+      return true;
+    }
+    return scalar("string", &streamed, [](std::string&) {});
   }
   bool binary(json::binary_t&) { return true; }
 
@@ -229,16 +307,14 @@ struct whoisReader {
     return open(std::move(opened));
   }
 
-  bool key(std::string& name) {
+  bool key(std::string&) {
+    const bool kept = std::exchange(routing, route::drop) == route::kept;
     std::visit(overloaded{
-                   [&](networkFrame& f) { f.next = memberPlace(record, name); },
-                   [&](eventFrame& f) { f.next = memberPlace(f.event, name); },
-                   [&](entityFrame& f) { f.next = memberPlace(f.entity, name); },
+                   [&](networkFrame& f) { f.next = memberPlace(record, streamed); },
+                   [&](eventFrame& f) { f.next = memberPlace(f.event, streamed); },
+                   [&](entityFrame& f) { f.next = memberPlace(f.entity, streamed); },
                    [&](keptFrame& f) {
-                     if (full) return;
-                     if (!std::exchange(f.first, false)) f.text->push_back(',');
-                     appendJsonText(*f.text, std::move(name));
-                     f.text->push_back(':');
+                     if (kept && !full) f.text->append("\":");
                    },
                    [](auto&) {},
                },
@@ -281,11 +357,24 @@ struct whoisReader {
   }
 };
 
-Result<whoisRecord> decode(jsonInput& input, std::size_t bodySize) {
-  whoisReader reader(input, bodySize);
+std::size_t totalSize(std::span<const std::string_view> pieces) {
+  std::size_t total = 0;
+  for (const auto piece : pieces) total += piece.size();
+  return total;
+}
+
+Result<whoisRecord> decode(std::span<const std::string_view> pieces,
+                           std::function<void(std::size_t)> passed) {
+  whoisReader* to = nullptr;
+  stringRoute strings{[&to] { to->stringOpens(); },
+                      [&to](std::string_view bytes) { to->stringText(bytes); }};
+  jsonInput input(pieces, std::move(passed), std::move(strings));
+  whoisReader reader(input, totalSize(pieces));
+  to = &reader;
   bool read = false;
   try {
-    read = json::sax_parse(input.begin(), jsonInput::end(), &reader);
+    jsonEvents<whoisReader> events(input, reader);
+    read = events.read();
   } catch (const std::exception& fault) {
     return fail(fault.what());
   }
@@ -295,23 +384,15 @@ Result<whoisRecord> decode(jsonInput& input, std::size_t bodySize) {
   return std::move(reader.record);
 }
 
-std::size_t totalSize(std::span<const std::string_view> pieces) {
-  std::size_t total = 0;
-  for (const auto piece : pieces) total += piece.size();
-  return total;
-}
-
 }  // namespace
 
 Result<whoisRecord> decodeWhois(std::span<const std::string_view> pieces) {
-  jsonInput input(pieces);
-  return decode(input, totalSize(pieces));
+  return decode(pieces, {});
 }
 
 Result<whoisRecord> decodeWhois(bodyBuffer& body) {
   const auto pieces = body.pieces();
-  jsonInput input(pieces, [&body](std::size_t piece) { body.release(piece); });
-  auto record = decode(input, body.size());
+  auto record = decode(pieces, [&body](std::size_t piece) { body.release(piece); });
   for (std::size_t piece = 0; piece < pieces.size(); ++piece) body.release(piece);
   return record;
 }

@@ -16,16 +16,21 @@ namespace kelvaro {
 
 namespace {
 
-// Takes each line of the report in turn.
-using lineSink = std::function<void(std::string)>;
+// Takes each line of the report in turn: whole, or made in parts (see report::messageInParts).
+struct lineSink {
+  std::function<void(std::string)> whole;
+  std::function<void(const std::function<void(const report::partWriter&)>&)> inParts;
+
+  void operator()(std::string line) const { whole(std::move(line)); }
+};
 
 void addField(const lineSink& lines, std::string_view label, const std::string& value) {
   if (!value.empty()) lines(fmt::format("{}{}\n", label, escapeControls(value)));
 }
 
 // The "fn" and "org" properties of the jCard's property list, in their order. The list and its
-// properties are read from their kept text one element at a time; only a value that is printed is
-// built.
+// properties are read from their kept text one element at a time, and a value is printed as it is
+// read, in pieces.
 void addVCard(const lineSink& lines, const keptList& vcard) {
   if (vcard.size() < 2) return;
   const auto properties = listElements(std::next(vcard.begin()).text());
@@ -42,8 +47,13 @@ void addVCard(const lineSink& lines, const keptList& vcard) {
     const auto name = first[0];
     if (count < first.size() || first[3] == R"("")") continue;
     if (name != R"("fn")" && name != R"("org")") continue;
-    const std::string value = escapeControls(vcardText(keptValue{std::string(first[3])}.value()));
-    lines((name == R"("fn")" ? "\tFull Name:\t" : "\tOrganization:\t") + value + "\n");
+    const std::string_view label = name == R"("fn")" ? "\tFull Name:\t" : "\tOrganization:\t";
+    const std::string_view value = first[3];
+    lines.inParts([label, value](const report::partWriter& write) {
+      write(label);
+      writeVcardText(value, [&write](std::string_view piece) { write(escapeControls(piece)); });
+      write("\n");
+    });
   }
 }
 
@@ -72,12 +82,19 @@ void reportLines(const whoisRecord& record, const lineSink& lines) {
 
 std::vector<std::string> whoisReportLines(const whoisRecord& record) {
   std::vector<std::string> lines;
-  reportLines(record, [&lines](std::string line) { lines.push_back(std::move(line)); });
+  const auto whole = [&lines](std::string line) { lines.push_back(std::move(line)); };
+  const auto inParts = [&lines](const std::function<void(const report::partWriter&)>& make) {
+    std::string line;
+    make([&line](std::string_view part) { line += part; });
+    lines.push_back(std::move(line));
+  };
+  reportLines(record, {whole, inParts});
   return lines;
 }
 
 void printWhoisReport(const whoisRecord& record) {
-  reportLines(record, [](const std::string& line) { report::message(line); });
+  reportLines(record,
+              {[](const std::string& line) { report::message(line); }, report::messageInParts});
 }
 
 }  // namespace kelvaro

@@ -86,6 +86,19 @@ TEST(DecodeWhois, KeepsTheNetworkFieldsAndSkipsTheRest) {
   }
 }
 
+// A number beyond the range of a double is judged only where a field takes it (see
+// RefusesBodiesThatDoNotFitTheRecord): a member that fills no field is skipped whatever it holds,
+// and a vCard value keeps the number as written.
+TEST(DecodeWhois, KeepsOrSkipsNumbersBeyondADouble) {
+  const auto record = decodeWhois(
+      R"({"links":[{"x":1e400}],"port43":-1e400,"x-ext":{"n":[1e99999]},"handle":"h",
+          "entities":[{"roles":[1e400],"vcardArray":["vcard",[["fn",{},"text",-1e400]],1E99999]}]})");
+  ASSERT_TRUE(record.has_value()) << record.error().text;
+  EXPECT_EQ(record->Handle, "h");
+  ASSERT_EQ(record->Entities.size(), 1U);
+  EXPECT_EQ(record->Entities[0].VCardArray.Text, R"("vcard",[["fn",{},"text",-1e400]],1E99999)");
+}
+
 TEST(DecodeWhois, ReadsABodyInPieces) {
   const std::string body = R"({"handle":"é-ab","events":[{"eventAction":"registration"}]})";
   std::vector<std::string_view> pieces;
@@ -107,6 +120,13 @@ TEST(DecodeWhois, PieceSizesDoNotChangeTheResult) {
       R"({"handle":")" + longName + R"(","country":"ZZ"}                     x)",
       R"({"name":)" + std::string(30, ' ') + R"(nul})",
       "{\"handle\":\"" + longName + "\xff\"}",
+      "{\"entities\":[{\"vcardArray\":[\"\xc3\xa9\\u00e9\\ud83d\\ude00\\ud800x\\\\\",1e400,"
+      "{\"k\\\"\\t\":\"\\/\xff\xe2\x82\"}]}],\"x-ext\":\"" +
+          longName + "\\ud800\\u0041\"}",
+      "{\"remarks\":\"" + longName + "\x01\"}",
+      "{\"remarks\":\"" + longName + "\\u12g4\"}",
+      "{\"handle\":\"" + longName + "\\q\"}",
+      "{\"handle\":\"" + longName,
   };
   for (const auto& body : bodies) {
     const auto whole = decodeWhois(body);
@@ -128,6 +148,16 @@ TEST(DecodeWhois, PieceSizesDoNotChangeTheResult) {
             "invalid character '}' in literal true (expecting 'e')");
   EXPECT_EQ(decodeWhois(bodies[3]).error().text,
             "invalid character '}' in literal null (expecting 'l')");
+  const auto kept = decodeWhois(bodies[5]);
+  ASSERT_TRUE(kept.has_value()) << kept.error().text;
+  EXPECT_EQ(kept->Entities[0].VCardArray.Text,
+            "\"\xc3\xa9\xc3\xa9\xf0\x9f\x98\x80\xef\xbf\xbdx\\\\\",1e400,"
+            "{\"k\\\"\\t\":\"/\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"}");
+  EXPECT_EQ(decodeWhois(bodies[6]).error().text, "invalid character '\\x01' in string literal");
+  EXPECT_EQ(decodeWhois(bodies[7]).error().text,
+            "invalid character 'g' in \\u hexadecimal character escape");
+  EXPECT_EQ(decodeWhois(bodies[8]).error().text, "invalid character 'q' in string escape code");
+  EXPECT_EQ(decodeWhois(bodies[9]).error().text, "unexpected end of JSON input");
 }
 
 // A received body of several blocks, with many entities whose jCards are long and hold escapes
@@ -202,7 +232,10 @@ TEST(DecodeWhois, RefusesBodiesThatDoNotFitTheRecord) {
       {R"({"a":truex})", "invalid character 'x' after object key:value pair"},
       {"{\"a\":\xc3\xa9}", "invalid character '\xc3\xa9' looking for beginning of value"},
       {"{\"a\":\xff}", "invalid character '\\xff' looking for beginning of value"},
-      {R"({"a":1e400})", "cannot unmarshal number 1e400 into a 64-bit float"},
+      {R"({"handle":1e400})", "cannot unmarshal number into whoisRecord.handle of type string"},
+      {R"({"events":[{"eventDate":-1e400}]})",
+       "cannot unmarshal number into whoisEvents.eventDate of type string"},
+      {"1e99999", "cannot unmarshal number into whoisRecord"},
       {std::string(10001, '['), "exceeded max depth"},
       {R"([1])", "cannot unmarshal array into whoisRecord"},
       {R"("text")", "cannot unmarshal string into whoisRecord"},

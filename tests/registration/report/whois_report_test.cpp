@@ -81,7 +81,14 @@ TEST(VCardText, MarksValuesThatAreNoText) {
       {"1e21", "(number 1e+21)"},
       {"false", "(bool false)"},
       {"null", "(null)"},
+      {"1e400", "(number 1e400)"},
+      {"[-1e400,1e-999999999,12345678901234567890]",
+       "[(number -1e400) (number 0) (number 1.2345678901234567e+19)]"},
       {R"({"b":[1,"x"],"a":{}})", R"((object {"a":{},"b":[1,"x"]}))"},
+      {R"({"b":1,"\n":[1E99999,2.50],"A":true,"b":{"z":null,"y":"\u0085"}})",
+       R"((object {"\n":[1E99999,2.5],"A":true,"b":{"y":")"
+       "\u0085"
+       R"(","z":null}}))"},
       {R"([{"":[null,"\n"]}])", R"([(object {"":[null,"\n"]})])"},
       {std::string(deep, '[') + std::string(deep, ']'),
        std::string(deep, '[') + std::string(deep, ']')},
@@ -91,6 +98,23 @@ TEST(VCardText, MarksValuesThatAreNoText) {
     const auto record =
         decodeWhois(R"({"entities":[{"vcardArray":[)" + std::string(c.json) + "]}]}");
     ASSERT_TRUE(record.has_value()) << c.json.substr(0, 80);
-    EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0].value()), c.want) << c.json.substr(0, 80);
+    EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0].Text), c.want) << c.json.substr(0, 80);
   }
+}
+
+// A value far longer than the pieces it is written in comes out whole, its characters of several
+// bytes never cut and its control characters escaped wherever a piece ends.
+TEST(WhoisReport, PrintsALongValueWhole) {
+  std::string elements;
+  std::string want = "[";
+  for (int i = 0; i < 40000; ++i) {
+    elements += i == 0 ? "" : ",";
+    elements += i % 3 == 0 ? R"("\u0085")" : R"("é€")";
+    want += i == 0 ? "" : " ";
+    want += i % 3 == 0 ? "\\u0085" : "é€";
+  }
+  want += "]";
+  const std::string body =
+      R"({"entities":[{"vcardArray":["vcard",[["fn",{},"text",[)" + elements + "]]]]}]}";
+  EXPECT_EQ(reportOf(body), "\nEntity 0:\n\tFull Name:\t" + want + "\n");
 }
