@@ -1,43 +1,95 @@
 #include "report.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
+#include <new>
+#include <span>
 
 namespace kelvaro {
 
-namespace report {
-
 namespace {
-std::mutex writeLock;
-}
 
-void message(std::string_view text) {
-  std::string whole(text);
-  if (whole.empty() || whole.back() != '\n') whole += '\n';
+std::mutex writeLock;
+
+// Writes the texts one after the other in one write under the lock, allocating nothing, so that a
+// run out of memory can still say so. What a short write leaves goes out in further writes; a
+// failed write is ignored.
+void writeTexts(std::span<const std::string_view> texts) {
+  std::array<iovec, 4> parts{};
+  std::size_t count = 0;
+  for (const auto text : texts) {
+    if (text.empty() || count == parts.size()) continue;
+    parts[count++] = {const_cast<char*>(text.data()), text.size()};
+  }
   const std::lock_guard lock(writeLock);
-  const char* data = whole.data();
-  std::size_t left = whole.size();
-  while (left > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, data, left);
+  iovec* next = parts.data();
+  while (count > 0) {
+    const ssize_t written = ::writev(STDERR_FILENO, next, static_cast<int>(count));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
-    data += written;
-    left -= static_cast<std::size_t>(written);
+    auto done = static_cast<std::size_t>(written);
+    while (count > 0 && done >= next->iov_len) {
+      done -= next->iov_len;
+      ++next;
+      --count;
+    }
+    if (count > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + done;
+      next->iov_len -= done;
+    }
   }
+}
+
+constexpr std::string_view criticalPrefix = "Critical error: ";
+
+// The previous handler, which reports any other escaped exception and aborts.
+std::terminate_handler defaultTerminate = nullptr;
+
+[[noreturn]] void terminateOnOutOfMemory() {
+  if (const auto escaped = std::current_exception()) {
+    try {
+      std::rethrow_exception(escaped);
+    } catch (const std::bad_alloc&) {
+      const std::string_view texts[] = {criticalPrefix, "out of memory\n"};
+      writeTexts(texts);
+      std::_Exit(1);
+    } catch (...) {
+    }
+  }
+  if (defaultTerminate != nullptr) defaultTerminate();
+  std::abort();
+}
+
+}  // namespace
+
+namespace report {
+
+void message(std::string_view text) {
+  const bool ended = !text.empty() && text.back() == '\n';
+  const std::string_view texts[] = {text, ended ? "" : "\n"};
+  writeTexts(texts);
 }
 
 }  // namespace report
 
 void check(const std::optional<Error>& err) {
   if (!err) return;
-  report::line("Critical error:", *err);
+  const std::string_view texts[] = {criticalPrefix, err->text, "\n"};
+  writeTexts(texts);
   // No atexit handler or static destructor runs: a failure may leave a host look-up thread running
   // past its time-out, and tearing the libraries' globals down under it could crash the process
   // after its last line. Every stage has already released what it opened.
   std::_Exit(1);
+}
+
+void endOutOfMemoryAsCriticalError() {
+  defaultTerminate = std::set_terminate(terminateOnOutOfMemory);
 }
 
 }  // namespace kelvaro

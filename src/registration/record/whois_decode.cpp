@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -286,6 +287,8 @@ Result<whoisRecord> decode(jsonInput& input, std::size_t bodySize) {
   bool read = false;
   try {
     read = json::sax_parse(input.begin(), jsonInput::end(), &reader);
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
   } catch (const std::exception& fault) {
     return fail(fault.what());
   }
