@@ -224,6 +224,9 @@ if [[ $only == all ]]; then
   export SSL_CERT_FILE=$ca
   peak_memory kelvaro-plain $kelvaro_plain
   peak_memory curl-rdap $curl_file
+  unset SSL_CERT_FILE
+  peak_memory kelvaro-plain-system $kelvaro_plain
+  peak_memory curl-rdap-system $curl_system
 fi
 export SSL_CERT_FILE=$ca
 

@@ -99,6 +99,29 @@ out(`| For scale: a whole plain-DNS run vs \`curl -sL\` RDAP alone, test CA file
     `${ratio(time(file, 'kelvaro-plain') / time(file, 'curl-rdap'))} | | |`);
 out();
 
+// What SSL_CERT_FILE naming the one test CA costs a whole run, against the system trust store,
+// with curl's one RDAP request under the same two stores for scale.
+const stores = [
+  ['Time: a whole plain-DNS run', ms(time(file, 'kelvaro-plain')), ms(time(system, 'kelvaro-plain')),
+   time(file, 'kelvaro-plain') / time(system, 'kelvaro-plain'),
+   `${ms(time(file, 'curl-rdap'))} / ${ms(time(system, 'curl-rdap'))}`],
+  ['Time: a whole DNS-over-HTTPS run', ms(time(file, 'kelvaro-doh')), ms(time(system, 'kelvaro-doh')),
+   time(file, 'kelvaro-doh') / time(system, 'kelvaro-doh'),
+   `${ms(time(file, 'curl-rdap'))} / ${ms(time(system, 'curl-rdap'))}`],
+  ['Peak resident memory: a whole plain-DNS run', mib(figure('memory.kelvaro-plain')),
+   mib(figure('memory.kelvaro-plain-system')),
+   figure('memory.kelvaro-plain') / figure('memory.kelvaro-plain-system'),
+   `${mib(figure('memory.curl-rdap'))} / ${mib(figure('memory.curl-rdap-system'))}`],
+];
+out('### SSL_CERT_FILE (the test CA alone) against the system trust store');
+out();
+out('| Measure | SSL_CERT_FILE | System store | Ratio | Goal | | `curl -sL` RDAP alone, file / system |');
+out('|---|---:|---:|---:|---:|---|---:|');
+for (const [what, withFile, withSystem, value, curl] of stores) {
+  out(`| ${what} | ${withFile} | ${withSystem} | ${ratio(value)} | ≤ 1.05 | ${met(value, 1.05)} | ${curl} |`);
+}
+out();
+
 out('### Every timed command (milliseconds)');
 out();
 out('| Trust store | Command | Median | Mean ± σ | Min | Max | CPU (user + system) | Runs |');

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -39,14 +40,26 @@ void prepareProcess() {
     if (open("/dev/null", O_RDWR) != fd) std::_Exit(1);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  endOutOfMemoryAsCriticalError();
   settleLocalZone();
+}
+
+// Runs one step of a stage; running out of memory inside it fails the step with "out of memory",
+// which then ends the run in the stage's words.
+template <typename Step>
+auto guarded(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  }
 }
 
 // Looks up the name and returns the one address that the rest of the run uses.
 Result<std::string> addressStage(dnsQuestions& questions) {
   runWaitingFor("can't finish DNS lookup");
   report::printf("URL:\t{}\n", settings::_addrToResolve);
-  const auto response = dnsLookup(questions);
+  const auto response = guarded([&] { return dnsLookup(questions); });
   if (!response) return fail("can't finish DNS lookup", response.error());
   if (!response->Response || response->Zero) return fail("response from DNS doesn't contain IP");
   auto address = returnSingularIP(*response, settings::_ipv);
@@ -57,7 +70,7 @@ Result<std::string> addressStage(dnsQuestions& questions) {
 
 Result<void> echStage(dnsQuestions& questions) {
   runWaitingFor("can't finish DNS lookup with HTTPS RRTYPE");
-  const auto advertised = dnsLookupECH(questions);
+  const auto advertised = guarded([&] { return dnsLookupECH(questions); });
   if (!advertised) return fail("can't finish DNS lookup with HTTPS RRTYPE", advertised.error());
   report::printf("ECH:\t{}\n", *advertised);
   return {};
@@ -85,15 +98,16 @@ void checkStage(const Result<T>& result, std::string_view context = {}) {
   // The backstop for what the platform reads or waits on beyond the stages' own limits.
   watchRunDeadline(runDeadline(settings::_timeout, settings::_timeoutWhois));
   runWaitingFor("can't get system resolvers");
-  checkStage(resolverStage("/etc/resolv.conf"), "can't get system resolvers");
+  checkStage(guarded([] { return resolverStage("/etc/resolv.conf"); }),
+             "can't get system resolvers");
   // Every HTTPS exchange of the run shares one trust store and one TLS session cache.
   runWaitingFor("can't set up TLS");
-  auto tls = newTlsContext();
+  auto tls = guarded(newTlsContext);
   checkStage(tls, "can't set up TLS");
   const auto address = dnsStages(*tls);
   checkStage(address);
   runWaitingFor("can't finish whois request");
-  const auto record = doWhois(*address, *tls);
+  const auto record = guarded([&] { return doWhois(*address, *tls); });
   checkStage(record, "can't finish whois request");
   printWhoisReport(*record);
   std::exit(0);

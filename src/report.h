@@ -53,8 +53,14 @@ void line(const Args&... values) {
 }  // namespace report
 
 // The critical-error exit. When err holds an error it writes "Critical error: " and its text as one
-// line and ends the process at once with status 1, running no clean-up; with no error it returns at
-// once.
+// line, allocating nothing, and ends the process at once with status 1, running no clean-up; with
+// no error it returns at once.
 void check(const std::optional<Error>& err);
+
+// From the call on, running out of memory where nothing handles it (an allocation that fails
+// outside a stage's own guard, or in a thread of the program's own) ends the process as the
+// critical-error exit does, with "Critical error: out of memory" and status 1, never an abort. Any
+// other exception that escapes still aborts.
+void endOutOfMemoryAsCriticalError();
 
 }  // namespace kelvaro

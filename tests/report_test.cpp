@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
 using namespace kelvaro;
 
 namespace {
@@ -34,4 +39,20 @@ TEST(Check, ReturnsWithoutErrorAndExitsWithOne) {
   EXPECT_EXIT(check(Error{"no IP found"}), testing::ExitedWithCode(1),
               "^Critical error: no IP found\n$");
   EXPECT_EXIT(check(Error{""}), testing::ExitedWithCode(1), "^Critical error: \n$");
+}
+
+TEST(Check, RunningOutOfMemoryAnywhereIsACriticalError) {
+  EXPECT_EXIT(
+      {
+        endOutOfMemoryAsCriticalError();
+        std::thread([] { throw std::bad_alloc(); }).join();
+      },
+      testing::ExitedWithCode(1), "^Critical error: out of memory\n$");
+  // Any other exception that escapes is a fault of the program's own and still aborts.
+  EXPECT_EXIT(
+      {
+        endOutOfMemoryAsCriticalError();
+        std::thread([] { throw std::runtime_error("fault"); }).join();
+      },
+      testing::KilledBySignal(SIGABRT), "terminate called after throwing.*runtime_error");
 }

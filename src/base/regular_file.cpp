@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "base/error.h"
 
@@ -23,7 +25,7 @@ struct openFile {
 
 }  // namespace
 
-Result<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit) {
+Result<fileHead> readRegularFile(const std::filesystem::path& path, std::size_t limit) {
   // O_NONBLOCK keeps the open of a FIFO without writer from waiting; a regular file ignores it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return fail("open " + path.string() + ": " + errnoText(errno));
@@ -32,17 +34,26 @@ Result<std::string> readRegularFile(const std::filesystem::path& path, std::size
   if (::fstat(fd, &status) != 0) return fail("open " + path.string() + ": " + errnoText(errno));
   if (!S_ISREG(status.st_mode)) return fail(path.string() + " is not a regular file");
 
-  std::string content(limit, '\0');
-  std::size_t used = 0;
-  while (used < limit) {
-    const ssize_t got = ::read(fd, content.data() + used, limit - used);
+  // One byte past the limit tells a file that goes on from one that ends there.
+  fileHead head;
+  char chunk[16 * 1024];
+  while (head.Content.size() <= limit) {
+    const std::size_t wanted = std::min(sizeof chunk, limit + 1 - head.Content.size());
+    const ssize_t got = ::read(fd, chunk, wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fail("read " + path.string() + ": " + errnoText(errno));
     if (got == 0) break;
-    used += static_cast<std::size_t>(got);
+    try {
+      head.Content.append(chunk, static_cast<std::size_t>(got));
+    } catch (const std::bad_alloc&) {
+      return fail("read " + path.string() + ": out of memory");
+    }
   }
-  content.resize(used);
-  return content;
+  if (head.Content.size() > limit) {
+    head.Content.resize(limit);
+    head.Cut = true;
+  }
+  return head;
 }
 
 }  // namespace kelvaro

@@ -16,9 +16,10 @@ constexpr std::size_t maxBundleBytes = 16 * 1024 * 1024;
 }  // namespace
 
 Result<void> loadCertificateBundle(X509_STORE* store, const std::filesystem::path& path) {
-  const auto content = readRegularFile(path, maxBundleBytes);
-  if (!content) return std::unexpected(content.error());
-  const opensslBio input(BIO_new_mem_buf(content->data(), static_cast<int>(content->size())));
+  const auto head = readRegularFile(path, maxBundleBytes);
+  if (!head) return std::unexpected(head.error());
+  const std::string& content = head->Content;
+  const opensslBio input(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
   if (!input) return fail("read " + path.string() + ": out of memory");
   const x509InfoStack found(PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
   int added = 0;

@@ -1,6 +1,7 @@
 #include "https/response_header.h"
 
 #include <charconv>
+#include <new>
 
 #include "base/ascii_text.h"
 
@@ -61,7 +62,12 @@ std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t k
     track.tooLarge = true;
     return 0;
   }
-  keep(piece);
+  try {
+    keep(piece);
+  } catch (const std::bad_alloc&) {
+    track.outOfMemory = true;
+    return 0;
+  }
   return piece.size();
 }
 

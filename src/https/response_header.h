@@ -34,6 +34,7 @@ struct responseTrack {
   bool redirect = false;                // the last block ended as a redirect to follow
   std::size_t skippedBody = 0;          // bytes of bodies that are not the final one
   bool tooLarge = false;                // the final body passed its limit
+  bool outOfMemory = false;             // keeping a piece of the final body ran out of memory
 };
 
 // What a header line was to the track.
@@ -51,8 +52,9 @@ enum class headerStep {
 // Takes one piece of body as libcurl hands it over, when kept bytes of the final body are kept so
 // far, and returns what the body callback returns: the piece's length to go on, 0 to stop the
 // transfer. A piece of the final body goes to keep while that body stays within keepLimit bytes;
-// past it, tooLarge is set and the transfer stops. The body of any other response is skipped, and
-// the transfer stops once those bodies pass skipLimit bytes.
+// past it, tooLarge is set and the transfer stops; when keep runs out of memory, outOfMemory is set
+// and the transfer stops, so that no exception passes through libcurl. The body of any other
+// response is skipped, and the transfer stops once those bodies pass skipLimit bytes.
 [[nodiscard]] std::size_t takeBody(responseTrack& track, std::string_view piece, std::size_t kept,
                                    std::size_t keepLimit, std::size_t skipLimit,
                                    const std::function<void(std::string_view)>& keep);

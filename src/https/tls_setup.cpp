@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,12 +55,17 @@ x509Store buildStore(std::optional<Error>& refusedFile) {
 
 // Called by libcurl for each new TLS connection, a proxy's included, with the run's context, once
 // libcurl has set the connection's verification mode. A connection that checks no certificate
-// (verification skipped) needs no store.
+// (verification skipped) needs no store. Running out of memory fails the connection rather than
+// passing an exception through libcurl.
 CURLcode attachStore(CURL*, void* sslContext, void* context) {
   auto* connection = static_cast<SSL_CTX*>(sslContext);
   if ((SSL_CTX_get_verify_mode(connection) & SSL_VERIFY_PEER) == 0) return CURLE_OK;
   auto& tls = *static_cast<tlsContext*>(context);
-  if (!tls.trustStore) tls.trustStore = buildStore(tls.refusedTrustFile);
+  try {
+    if (!tls.trustStore) tls.trustStore = buildStore(tls.refusedTrustFile);
+  } catch (const std::bad_alloc&) {
+    return CURLE_OUT_OF_MEMORY;
+  }
   if (!tls.trustStore) return CURLE_SSL_CACERT_BADFILE;
   SSL_CTX_set1_cert_store(connection, tls.trustStore.get());
   return CURLE_OK;

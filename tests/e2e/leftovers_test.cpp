@@ -243,20 +243,10 @@ void expectMemcheckFindsNothing(const std::vector<leftoverCase>& cases) {
   }
 }
 
-// The sanitizers check a sanitized build instead: valgrind cannot run it, and its runtime must be
-// the first library loaded.
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 // Under valgrind a run is some fifty times slower, which a busy machine can push past the run's own
 // six-second time limits; these runs are asked for on an idle machine.
 void skipUnlessMemcheckAsked() {
-  if (sanitized()) GTEST_SKIP() << "sanitized build";
+  if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
   if (std::getenv("KELVARO_MEMCHECK") == nullptr) GTEST_SKIP() << "set KELVARO_MEMCHECK=1 to run";
   ASSERT_EQ(access(valgrind, X_OK), 0) << valgrind << " is missing";
 }
@@ -264,7 +254,7 @@ void skipUnlessMemcheckAsked() {
 }  // namespace
 
 TEST(Leftovers, NoDescriptorOfItsOwnIsOpenAtExit) {
-  if (sanitized()) GTEST_SKIP() << "sanitized build";
+  if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
   expectNoDescriptorLeft(wholeRuns());
   expectNoDescriptorLeft(failedRuns());
 }

@@ -82,7 +82,8 @@ TEST(PlatformFiles, HashedCertificateFolderHoldsNoHandshake) {
     int status;
     std::string line;
   } const cases[] = {
-      {"the CA", testSupport::certificates().caFile, 0, "Registration:\t18 Feb 2009 12:22:04 UTC\n"},
+      {"the CA", testSupport::certificates().caFile, 0,
+       "Registration:\t18 Feb 2009 12:22:04 UTC\n"},
       {"a FIFO", odd.fifo, 1,
        "Critical error: can't finish whois request: can't get proper response from whois: "},
       {"a link to /dev/zero", odd.zeroLink, 1, "unable to get local issuer certificate"},

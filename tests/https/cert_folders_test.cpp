@@ -65,8 +65,8 @@ TEST(CertFolders, FindsIssuersInRegularHashedFilesOnly) {
     bool verified;
   } const cases[] = {
       {"the CA at .0", caFile, {}, true},
-      {"the CA at .1 after another certificate", testSupport::certificates().selfSignedCertFile, caFile,
-       true},
+      {"the CA at .1 after another certificate", testSupport::certificates().selfSignedCertFile,
+       caFile, true},
       {"nothing", {}, {}, false},
       {"a FIFO at .0", odd.fifo, {}, false},
       {"a link to /dev/zero at .0", odd.zeroLink, {}, false},

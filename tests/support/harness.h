@@ -39,6 +39,16 @@ struct runResult {
   std::string failure;     // set when the sandbox itself could not be set up
 };
 
+// True in a build with the sanitizers: their runtime must be the first library loaded, so no
+// memory checker can run the binary, and it reserves far more address space than a run uses.
+constexpr bool sanitizedBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 // Starts the fixtures, runs the binary with the arguments (after its program path), stops the
 // fixtures by PID and returns what happened. Every wait is bounded by box.limit.
 [[nodiscard]] runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args);

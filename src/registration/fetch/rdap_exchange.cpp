@@ -160,6 +160,7 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
     if (responses.tooLarge) {
       return fail(fmt::format("response body is larger than {} MiB", maxBodyBytes >> 20));
     }
+    if (responses.outOfMemory) return fail("out of memory");
     if (outcome.code == CURLE_OPERATION_TIMEDOUT) {
       return fail("request cancelled (client time-out passed while reading body)");
     }

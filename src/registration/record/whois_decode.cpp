@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -375,6 +376,8 @@ Result<whoisRecord> decode(std::span<const std::string_view> pieces,
   try {
     jsonEvents<whoisReader> events(input, reader);
     read = events.read();
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
   } catch (const std::exception& fault) {
     return fail(fault.what());
   }

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 4> zoneFolders = {
 // Only a regular file is looked at, so a FIFO or a device named by TZ never makes the run wait.
 bool holdsZone(const std::string& path) {
   const auto head = readRegularFile(path, 4);
-  return head && *head == "TZif";
+  return head && head->Content == "TZif";
 }
 
 std::string offsetText(long seconds) {

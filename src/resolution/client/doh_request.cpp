@@ -155,6 +155,8 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
              {fmt::format("body is longer than {} bytes, the most a DNS message can take",
                           maxDohBody)}));
   }
+  if (state.responses.outOfMemory)
+    return requestFailure(wrap("reading " + name, {"out of memory"}));
   if (code != CURLE_OK) {
     const Error err =
         wrap((state.inFinalBody ? "reading " : "requesting ") + name,

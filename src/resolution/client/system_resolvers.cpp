@@ -16,11 +16,12 @@ constexpr std::size_t maxResolvConfBytes = 64 * 1024;
 
 std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) {
   std::vector<ipAddress> found;
-  auto content = readRegularFile(resolvConf, maxResolvConfBytes);
-  if (!content) return found;
+  auto head = readRegularFile(resolvConf, maxResolvConfBytes);
+  if (!head) return found;
+  std::string& content = head->Content;
   // A line cut by the size limit could name another address than the file does.
-  if (content->size() == maxResolvConfBytes) content->erase(content->find_last_of('\n') + 1);
-  std::istringstream file(std::move(*content));
+  if (head->Cut) content.erase(content.find_last_of('\n') + 1);
+  std::istringstream file(std::move(content));
   std::string line;
   while (found.size() < maxNameServers && std::getline(file, line)) {
     std::istringstream words(line);

@@ -84,6 +84,12 @@ TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
   // The line that crosses the 64 KiB limit would read as 192.0.2.1 when cut there.
   const std::string crossing = "nameserver 192.0.2.12\n";
   std::ofstream(dir / "crossing") << "#" << std::string(64 * 1024 - 22, 'x') << "\n" << crossing;
+  // Exactly 64 KiB: the last line is whole though it has no line end. One byte more and the file
+  // goes on past the limit, so the line counts as cut.
+  const std::string exact = "#" + std::string(64 * 1024 - 23, 'x') + "\nnameserver 127.0.0.53";
+  ASSERT_EQ(exact.size(), 64u * 1024u);
+  std::ofstream(dir / "exact") << exact;
+  std::ofstream(dir / "one-past") << exact << "\n";
   std::ofstream(dir / "long") << "nameserver 192.0.2.5\n"
                               << std::string(200 * 1024, '#') << "\nnameserver 192.0.2.1\n";
   struct {
@@ -94,6 +100,8 @@ TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
       {(dir / "zero-link").string(), "127.0.0.1:53 [::1]:53"},
       {dir.string(), "127.0.0.1:53 [::1]:53"},
       {(dir / "crossing").string(), "127.0.0.1:53 [::1]:53"},
+      {(dir / "exact").string(), "127.0.0.53:53"},
+      {(dir / "one-past").string(), "127.0.0.1:53 [::1]:53"},
       {(dir / "long").string(), "192.0.2.5:53"},
   };
   for (const auto& c : cases) {
