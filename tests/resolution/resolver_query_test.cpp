@@ -11,11 +11,12 @@
 #include "support/fake_dns_server.h"
 
 using namespace kelvaro;
+using namespace testSupport;
 
 namespace {
 
 // The labels of the question of a query as it came in.
-std::vector<std::string> questionLabels(const bytes& query) {
+std::vector<std::string> questionLabels(const wireBytes& query) {
   std::vector<std::string> labels;
   for (std::size_t at = 12; at < query.size() && query[at] != 0; at += 1 + query[at]) {
     if (at + 1 + query[at] > query.size()) return {"<cut label>"};
@@ -44,12 +45,12 @@ struct scopedLookup {
 // as separators stay separators. (A \u escape takes exactly four hexadecimal digits.)
 TEST(ResolverQuery, AsksForTheConvertedLabelsOrTheNameAsWritten) {
   std::mutex lock;
-  bytes received;
+  wireBytes received;
   fakeDnsServer server;
-  server.udp = [&](const bytes& query) {
+  server.udp = [&](const wireBytes& query) {
     const std::scoped_lock held(lock);
     received = query;
-    return std::vector<bytes>{answerTo(query)};
+    return std::vector<wireBytes>{answerTo(query)};
   };
   server.start();
   ASSERT_NE(server.port, 0);
