@@ -3,24 +3,11 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
+#include "base/unicode_text.h"
+
 namespace kelvaro {
 
 namespace {
-
-// One decoded step of a UTF-8 text: the code point, or -1 for a byte that starts no valid sequence.
-struct utf8Step {
-  std::int32_t codePoint;
-  std::size_t width;
-};
-
-utf8Step decodeAt(std::string_view text, std::size_t pos) {
-  utf8proc_int32_t codePoint = 0;
-  const auto* start = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
-  const auto width =
-      utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(text.size() - pos), &codePoint);
-  if (width <= 0) return {-1, 1};
-  return {codePoint, static_cast<std::size_t>(width)};
-}
 
 bool isPrintable(std::int32_t codePoint) {
   if (codePoint == ' ') return true;
@@ -76,7 +63,7 @@ void appendEscaped(std::string& out, std::int32_t codePoint) {
 
 // Appends one step of text to out, escaped; returns the width that was consumed.
 std::size_t appendQuotedStep(std::string& out, std::string_view text, std::size_t pos, char quote) {
-  const auto step = decodeAt(text, pos);
+  const auto step = decodeUtf8At(text, pos);
   if (step.codePoint < 0) {
     appendStrayByte(out, static_cast<unsigned char>(text[pos]));
   } else if (step.codePoint == quote || step.codePoint == '\\') {
@@ -120,7 +107,7 @@ std::string escapeControls(std::string_view text) {
       ++pos;
       continue;
     }
-    const auto step = decodeAt(text, pos);
+    const auto step = decodeUtf8At(text, pos);
     if (step.codePoint < 0) {
       // A stray byte from 0x80 to 0x9F is a C1 control to a terminal that reads 8-bit codes.
       if (byte <= 0x9f) {
@@ -141,7 +128,7 @@ std::string escapeControls(std::string_view text) {
 bool needsQuoting(std::string_view text) {
   if (text.empty()) return true;
   for (std::size_t pos = 0; pos < text.size();) {
-    const auto step = decodeAt(text, pos);
+    const auto step = decodeUtf8At(text, pos);
     if (step.codePoint < 0 || step.codePoint == ' ' || step.codePoint == '=' ||
         step.codePoint == '"') {
       return true;

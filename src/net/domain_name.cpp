@@ -35,6 +35,31 @@ bool isLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// True when the text holds only ASCII letters, digits, hyphens and dots.
+bool isHostText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return isLetterOrDigit(c) || c == '-' || c == '.'; });
+}
+
+// Counts the label separators that IDNA reads: the full stop and U+3002, U+FF0E and U+FF61.
+std::size_t separatorCount(std::string_view name) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < name.size(); ++pos) {
+    if (name[pos] == '.') {
+      ++count;
+      continue;
+    }
+    for (const std::string_view dot : {"\u3002", "\uFF0E", "\uFF61"}) {
+      if (name.substr(pos).starts_with(dot)) {
+        ++count;
+        pos += dot.size() - 1;
+        break;
+      }
+    }
+  }
+  return count;
+}
+
 bool hasAcePrefix(std::string_view label) {
   return equalIgnoringCase(label.substr(0, acePrefix.size()), acePrefix);
 }
@@ -160,13 +185,21 @@ Result<std::string> domainNameAscii(std::string_view name) {
 }
 
 std::string lookupName(std::string_view name) {
-  if (isAscii(name) || name.find('\\') != std::string_view::npos) return std::string(name);
   const std::string whole(name);
+  // Escapes mean nothing to IDNA, and the library would read only up to a NUL.
+  const bool escapedOrCut =
+      name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos;
+  if (isAscii(name) || escapedOrCut) return whole;
   char* converted = nullptr;
   const int status = idn2_to_ascii_8z(whole.c_str(), &converted, IDN2_NONTRANSITIONAL);
   const idn2Text owned(converted);
   if (status != IDN2_OK || !owned) return whole;
-  return owned.get();
+  // The result is asked for as presentation form. The mapping can turn a look-alike into ASCII
+  // syntax (U+FE68 into "\", U+2100 into "a/c"), so a result counts only when nothing in it can be
+  // read as more than itself and its dots are the user's own separators.
+  const std::string_view ascii(owned.get());
+  if (!isHostText(ascii) || separatorCount(ascii) != separatorCount(name)) return whole;
+  return std::string(ascii);
 }
 
 }  // namespace kelvaro

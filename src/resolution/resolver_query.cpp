@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "net/domain_name.h"
 #include "resolution/client/upstream.h"
 #include "resolution/message/dns_query.h"
 #include "settings.h"
@@ -30,7 +29,7 @@ Result<dnsMessage> queryResolver(std::uint16_t type, tlsContext& tls, keptConnec
   const auto failure = [](const Error& cause) {
     return fail(fmt::format("can't resolve '{}'", settings::_addrToResolve), cause);
   };
-  const auto query = buildQuery(fullyQualified(lookupName(settings::_addrToResolve)), type);
+  const auto query = queryForName(settings::_addrToResolve, type);
   if (!query) return failure(query.error());
   auto response = exchange(*client, *query, tls);
   if (!response) return failure(response.error());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/unicode_text.h"
 #include "registration/report/local_time.h"
 
 namespace kelvaro {
@@ -93,10 +94,13 @@ std::optional<std::int64_t> readWithOffset(std::string_view text) {
 std::string parseTime(std::string_view text) {
   if (const auto instant = readWithZoneLetter(text)) return localTimeText(*instant);
   if (const auto instant = readWithOffset(text)) return localTimeText(*instant);
-  if (text.size() < 19) return std::string(text);
-  std::string_view head = text.substr(0, 19);
-  const auto instant = readClock(head);
-  if (!instant || !head.empty()) return std::string(text.substr(0, 19));
+  // The fall-backs count characters, not bytes: a date text may hold letters outside ASCII.
+  constexpr std::size_t rawWidth = 19;
+  if (leadingCharacters(text, rawWidth - 1).size() == text.size()) return std::string(text);
+  const auto head = leadingCharacters(text, rawWidth);
+  std::string_view rest = head;
+  const auto instant = readClock(rest);
+  if (!instant || !rest.empty()) return std::string(head);
   return localTimeText(*instant);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "net/domain_name.h"
 #include "resolution/message/ldns_handles.h"
 
 namespace kelvaro {
@@ -50,6 +51,10 @@ Result<dnsQuery> buildQuery(std::string_view fqdn, std::uint16_t type) {
   query.Name = std::string(fqdn);
   query.Type = type;
   return query;
+}
+
+Result<dnsQuery> queryForName(std::string_view name, std::uint16_t type) {
+  return buildQuery(fullyQualified(lookupName(name)), type);
 }
 
 Result<std::vector<std::uint8_t>> packQuery(const dnsQuery& query, std::uint16_t id) {

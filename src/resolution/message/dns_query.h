@@ -27,6 +27,10 @@ struct dnsQuery {
 // random source. Fails only when the random source fails.
 [[nodiscard]] Result<dnsQuery> buildQuery(std::string_view fqdn, std::uint16_t type);
 
+// Returns a query for the name as the user gave it: asked for as lookupName gives it, fully
+// qualified, with a fresh ID. Fails only when the random source fails.
+[[nodiscard]] Result<dnsQuery> queryForName(std::string_view name, std::uint16_t type);
+
 // Returns the wire form of the query with the given ID. Fails when the name cannot be encoded
 // (an empty label, a label over 63 bytes, a name over 255 bytes, a bad escape) or does not end in
 // an unescaped dot.

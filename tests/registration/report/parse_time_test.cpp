@@ -52,6 +52,12 @@ TEST(ParseTime, ReadsBothFormsInUtc) {
       {"2009-02-18", "2009-02-18"},
       {"", ""},
       {"garbage that is long enough", "garbage that is lon"},
+      // The fall-backs count and cut characters, not bytes; a stray byte counts as one.
+      {"209-1-\uFF13T21:59:26+23:59", "209-1-\uFF13T21:59:26+23"},
+      {"2009-02-18T12:22:0\u00E9Z", "2009-02-18T12:22:0\u00E9"},
+      {"\uFF12\uFF10\uFF10\uFF19-\uFF10\uFF12-\uFF11\uFF18",
+       "\uFF12\uFF10\uFF10\uFF19-\uFF10\uFF12-\uFF11\uFF18"},
+      {"2009-02-18T12:22:0\xff\xfeZ", "2009-02-18T12:22:0\xff"},
   };
   for (const auto& c : cases) EXPECT_EQ(parseTime(c.in), c.want) << c.in;
 }
