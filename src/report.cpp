@@ -109,6 +109,12 @@ void check(const std::optional<Error>& err) {
   std::_Exit(1);
 }
 
+void checkFromSignal(std::string_view first, std::string_view second, std::string_view third) {
+  const std::string_view texts[] = {criticalPrefix, first, second, third};
+  (void)writeLocked(texts);
+  std::_Exit(1);
+}
+
 void endOutOfMemoryAsCriticalError() {
   defaultTerminate = std::set_terminate(terminateOnOutOfMemory);
 }

@@ -44,13 +44,19 @@ void printf(fmt::format_string<Args...> format, Args&&... args) {
 template <typename... Args>
 void line(const Args&... values) {
   std::string text;
-  std::string_view separator;
-  ((text += separator, text += fmt::format("{}", values), separator = " "), ...);
-  text += '\n';
+  ((text += fmt::format("{} ", values)), ...);
+  if (text.empty()) text += ' ';
+  text.back() = '\n';
   message(text);
 }
 
 }  // namespace report
+
+// The critical-error exit for a signal handler: writes "Critical error: " and the texts (at most
+// three) as one line with one write of its own, taking no lock and allocating nothing, and ends the
+// process at once with status 1.
+[[noreturn]] void checkFromSignal(std::string_view first, std::string_view second,
+                                  std::string_view third);
 
 // The critical-error exit. When err holds an error it writes "Critical error: " and its text as one
 // line, allocating nothing, and ends the process at once with status 1, running no clean-up; with

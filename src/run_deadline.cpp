@@ -1,10 +1,13 @@
 #include "run_deadline.h"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <atomic>
-#include <cstdlib>
-#include <string>
-#include <system_error>
-#include <thread>
+#include <csignal>
+#include <string_view>
 
 #include "report.h"
 
@@ -14,6 +17,15 @@ namespace {
 
 std::atomic<const char*> waitingFor{"starting up"};
 
+// The end of the deadline's line, made before the alarm is set: the handler may not allocate.
+std::array<char, 96> deadlineText{};
+std::size_t deadlineTextSize = 0;
+
+void onDeadline(int /*signal*/) {
+  checkFromSignal(waitingFor.load(), ": still waiting after ",
+                  std::string_view(deadlineText.data(), deadlineTextSize));
+}
+
 }  // namespace
 
 std::chrono::seconds runDeadline(std::int64_t dnsTimeout, std::int64_t rdapTimeout) {
@@ -21,21 +33,19 @@ std::chrono::seconds runDeadline(std::int64_t dnsTimeout, std::int64_t rdapTimeo
   return std::chrono::seconds(14 * dnsTimeout + rdapTimeout + 5);
 }
 
+// An alarm rather than a thread of its own: a thread still asleep when the process ends would be
+// left behind with what it holds. libcurl is told never to use signals (CURLOPT_NOSIGNAL), so the
+// alarm is the process's one.
 void watchRunDeadline(std::chrono::seconds limit) {
   if (limit.count() <= 0) return;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  try {
-    // Never joined: the process ends by exit or _Exit, with this thread asleep or ending it.
-    std::thread([until, limit] {
-      std::this_thread::sleep_until(until);
-      report::line("Critical error:", std::string(waitingFor.load()) + ": still waiting after " +
-                                          std::to_string(limit.count()) +
-                                          " s, past every time limit of the run");
-      std::_Exit(1);
-    }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread there is no backstop; the stages' own limits still hold.
-  }
+  const auto written = fmt::format_to_n(deadlineText.data(), deadlineText.size(),
+                                        "{} s, past every time limit of the run\n", limit.count());
+  deadlineTextSize = std::min(written.size, deadlineText.size());
+  struct sigaction action {};
+  action.sa_handler = onDeadline;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGALRM, &action, nullptr) != 0) return;  // no backstop; the stages' limits hold
+  ::alarm(static_cast<unsigned>(limit.count()));
 }
 
 void runWaitingFor(const char* step) { waitingFor.store(step); }

@@ -15,9 +15,9 @@ namespace kelvaro {
 // (no deadline) when either time-out is zero, which means no limit at all.
 [[nodiscard]] std::chrono::seconds runDeadline(std::int64_t dnsTimeout, std::int64_t rdapTimeout);
 
-// Starts the watch on a thread of its own: when limit passes before the process has ended, it
+// Starts the watch (an alarm signal): when limit passes before the process has ended, it
 // writes "Critical error: " with the step that was still waiting (the last text given to
-// runWaitingFor) and that the run outlived its limit, through the report writer, and ends the
+// runWaitingFor) and that the run outlived its limit, through checkFromSignal, and ends the
 // process with status 1. A zero limit starts nothing. Called at most once.
 void watchRunDeadline(std::chrono::seconds limit);
 
