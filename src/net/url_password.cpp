@@ -31,8 +31,9 @@ std::optional<urlPassword> passwordOf(std::string_view value) {
   if (!hasScheme(value)) asked.insert(0, value.starts_with("//") ? "http:" : "http://");
   const auto read = readUrl(asked);
   if (!read) return generousPassword(value, start);
-  if (!read->password) return std::nullopt;
-  urlPassword secret{read->user.value_or("") + ":", *read->password};
+  const auto& password = read->password;
+  if (!password) return std::nullopt;
+  urlPassword secret{read->user.value_or("") + ":", *password};
   // The value as written must hold what libcurl read; anything else is taken generously.
   if (!value.substr(start).starts_with(secret.lead + secret.password + "@")) {
     return generousPassword(value, start);

@@ -58,7 +58,7 @@ struct jsonInput {
     bool operator==(const iterator& other) const { return atEnd() == other.atEnd(); }
 
    private:
-    bool atEnd() const { return input == nullptr || !input->fill(); }
+    [[nodiscard]] bool atEnd() const { return input == nullptr || !input->fill(); }
   };
 
   [[nodiscard]] iterator begin() { return iterator{this}; }

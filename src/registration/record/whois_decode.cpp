@@ -121,7 +121,7 @@ struct whoisReader {
   std::string* keptTo = nullptr;  // the kept text that a kept string is written to
   std::size_t checkedAt = 0;      // the size of that text when the record was last measured
   static constexpr std::size_t nameLimit = 64;  // longer names match no field
-  static constexpr std::size_t checkEvery = 64 * 1024;
+  static constexpr std::size_t checkEvery = std::size_t{64} * 1024;
 
   void nextIsKey(bool key) { keyNext = key; }
 

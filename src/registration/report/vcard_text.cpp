@@ -15,7 +15,7 @@ namespace kelvaro {
 
 namespace {
 
-constexpr std::size_t pieceSize = 64 * 1024;
+constexpr std::size_t pieceSize = std::size_t{64} * 1024;
 
 // Gathers printed text and passes it on in pieces of about pieceSize bytes, cut between
 // characters.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t maxNameServers = 3;
 // Far above any real configuration; a file that is longer is read this far.
-constexpr std::size_t maxResolvConfBytes = 64 * 1024;
+constexpr std::size_t maxResolvConfBytes = std::size_t{64} * 1024;
 
 std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) {
   std::vector<ipAddress> found;
@@ -47,7 +47,15 @@ bool sameServer(const serverAddr& a, const serverAddr& b) {
 Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& resolvConf,
                                                 std::uint16_t port) {
   auto addresses = nameServerLines(resolvConf);
-  if (addresses.empty()) addresses = {*parseIp("127.0.0.1"), *parseIp("::1")};
+  if (addresses.empty()) {
+    ipAddress v4Loopback;
+    v4Loopback.bytes[0] = 127;
+    v4Loopback.bytes[3] = 1;
+    ipAddress v6Loopback;
+    v6Loopback.v6 = true;
+    v6Loopback.bytes[15] = 1;
+    addresses = {v4Loopback, v6Loopback};
+  }
 
   std::vector<serverAddr> servers;
   for (auto& address : addresses) {

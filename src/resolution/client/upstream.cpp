@@ -34,9 +34,9 @@ Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& optio
   dohServer server;
   server.host = parts->host;
   server.port = parts->port.value_or(443);
-  if (url->userInfo) server.userInfo = std::string(*url->userInfo);
+  if (const auto& userInfo = url->userInfo) server.userInfo = std::string(*userInfo);
   server.path = std::string(url->path);
-  if (url->query) server.query = std::string(*url->query);
+  if (const auto& query = url->query) server.query = std::string(*query);
   server.urlText = "https://";
   if (server.userInfo) server.urlText += *server.userInfo + "@";
   server.urlText += joinHostPort(server.host, server.port);

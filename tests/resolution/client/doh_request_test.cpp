@@ -70,7 +70,7 @@ Result<dnsMessage> requestOnce(const dohServer& server, const upstreamOptions& o
   if (!client) return std::unexpected(client.error());
   auto response = dohRequest(*client, server, query);
   if (response) return std::move(*response);
-  if (response.error().timedOut) reportTimeout(server.urlText, *response.error().timedOut);
+  if (const auto& timedOut = response.error().timedOut) reportTimeout(server.urlText, *timedOut);
   return std::unexpected(response.error().error);
 }
 
