@@ -5,7 +5,7 @@
 namespace kelvaro {
 
 namespace {
-constexpr std::size_t blockSize = 64 * 1024;
+constexpr std::size_t blockSize = std::size_t{64} * 1024;
 }
 
 void bodyBuffer::append(std::string_view bytes) {

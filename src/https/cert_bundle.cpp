@@ -11,7 +11,7 @@ namespace kelvaro {
 namespace {
 
 // Far above any real bundle of root certificates (the system's holds a few hundred kilobytes).
-constexpr std::size_t maxBundleBytes = 16 * 1024 * 1024;
+constexpr std::size_t maxBundleBytes = std::size_t{16} * 1024 * 1024;
 
 }  // namespace
 

@@ -15,7 +15,7 @@ TEST(RegularFile, ReadsOnlyRegularFilesUpToTheLimit) {
   const auto& fifo = odd.fifo;
   std::ofstream(dir / "plain") << "nameserver 192.0.2.1\n";
   std::filesystem::create_symlink(dir / "plain", dir / "plain-link");
-  std::ofstream(dir / "empty");
+  { const std::ofstream created(dir / "empty"); }
   // More than one read's worth.
   std::ofstream(dir / "big") << std::string(40000, 'b');
 

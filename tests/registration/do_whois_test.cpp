@@ -48,13 +48,13 @@ struct deafPort {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-    listen(listener, full ? 0 : 16);
+    (void)bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+    (void)listen(listener, full ? 0 : 16);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
     if (full) {
       filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+      (void)connect(filler, reinterpret_cast<sockaddr*>(&address), length);
     }
   }
   deafPort(const deafPort&) = delete;

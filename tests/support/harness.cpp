@@ -37,7 +37,7 @@ void writeFile(const fs::path& path, const std::string& content) {
 }
 
 std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
+  const std::ifstream file(path, std::ios::binary);
   std::ostringstream content;
   content << file.rdbuf();
   return content.str();

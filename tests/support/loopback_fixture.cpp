@@ -31,7 +31,7 @@ void startLoopbackFixture(loopbackFixture& fixture, const std::vector<std::strin
   if (nullFd >= 0) close(nullFd);
   fixture.pid = pid;
   // The first line may list many ports, so the limit is generous.
-  fixture.output.resize(64 * 1024);
+  fixture.output.resize(std::size_t{64} * 1024);
   fixture.output.resize(readUntilMarker(ready[0], "ready\n",
                                         std::chrono::steady_clock::now() + std::chrono::seconds(15),
                                         fixture.output));
@@ -46,7 +46,7 @@ void startLoopbackFixture(loopbackFixture& fixture, const std::vector<std::strin
 }
 
 std::string fixtureLog(const loopbackFixture& fixture) {
-  std::ifstream file(fixture.logFile, std::ios::binary);
+  const std::ifstream file(fixture.logFile, std::ios::binary);
   std::ostringstream content;
   content << file.rdbuf();
   return content.str();

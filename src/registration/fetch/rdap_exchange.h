@@ -17,7 +17,7 @@
 namespace kelvaro {
 
 // Bodies larger than this (after gzip decoding) are refused.
-inline constexpr std::size_t maxBodyBytes = 32 * 1024 * 1024;
+inline constexpr std::size_t maxBodyBytes = std::size_t{32} * 1024 * 1024;
 
 struct exchangeOptions {
   std::chrono::milliseconds overallLimit{0};  // every request and the body; 0 means none

@@ -53,7 +53,8 @@ std::optional<std::int64_t> readClock(std::string_view& text, std::size_t hourWi
                                          std::chrono::day{static_cast<unsigned>(*day)}};
   if (!date.ok()) return std::nullopt;
   const auto days = std::chrono::sys_days(date).time_since_epoch().count();
-  return std::int64_t{days} * 86400 + *hour * 3600 + *minute * 60 + *second;
+  return std::int64_t{days} * 86400 + std::int64_t{*hour} * 3600 + std::int64_t{*minute} * 60 +
+         *second;
 }
 
 // Skips a fraction of a second ("." or "," and one or more digits) at the front of text, if any.
@@ -86,7 +87,7 @@ std::optional<std::int64_t> readWithOffset(std::string_view text) {
   if (!hours || *hours > 23 || !readLetter(text, ':')) return std::nullopt;
   const auto minutes = readNumber(text, 2);
   if (!minutes || *minutes > 59) return std::nullopt;
-  return *instant - sign * (*hours * 3600 + *minutes * 60);
+  return *instant - sign * (std::int64_t{*hours} * 3600 + std::int64_t{*minutes} * 60);
 }
 
 }  // namespace

@@ -15,6 +15,6 @@ namespace kelvaro {
 // by its type alone, "A" (dotted IPv4 of four data bytes), "AAAA" (aaaaText of sixteen data bytes),
 // either empty for other data, or "Rdata" with the data's presentation text for any other type.
 // Fails when the object cannot be written as text.
-[[nodiscard]] Result<std::string> messageJson(const dnsMessage& message);
+[[nodiscard]] Result<std::string> messageJson(const dnsMessage& whole);
 
 }  // namespace kelvaro

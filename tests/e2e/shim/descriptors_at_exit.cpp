@@ -62,9 +62,10 @@ __attribute__((destructor)) void reportAtExit() { reportLeftOpen(); }
 
 }  // namespace
 
-extern "C" [[noreturn]] void _exit(int status) {
+// The C library declares both as never returning.
+extern "C" void _exit(int status) {
   reportLeftOpen();
   for (;;) syscall(SYS_exit_group, status);
 }
 
-extern "C" [[noreturn]] void _Exit(int status) { _exit(status); }
+extern "C" void _Exit(int status) { _exit(status); }

@@ -131,7 +131,8 @@ TEST(DecodeWhois, PieceSizesDoNotChangeTheResult) {
   for (const auto& body : bodies) {
     const auto whole = decodeWhois(body);
     const std::string want = whole ? describe(*whole) : "error: " + whole.error().text;
-    for (const std::size_t size : {1, 2, 7, 16, 17, 33}) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{16},
+                                   std::size_t{17}, std::size_t{33}}) {
       std::vector<std::string_view> pieces;
       for (std::size_t at = 0; at < body.size(); at += size) {
         pieces.push_back(std::string_view(body).substr(at, size));
@@ -170,7 +171,8 @@ TEST(DecodeWhois, ReadsALargeReceivedBody) {
     if (i > 0) body += ',';
     body += R"({"handle":"E-)" + std::to_string(i) + R"(","roles":["registrant"],"vcardArray":)" +
             R"(["vcard",[["version",{},"text","4.0"],["fn",{},"text","Person \u00e9 )" +
-            std::to_string(i) + R"("],["adr",{"label":")" + std::string(i % 700, 'x') +
+            std::to_string(i) + R"("],["adr",{"label":")" +
+            std::string(static_cast<std::size_t>(i % 700), 'x') +
             R"(\n\"Zürich\" €"},"text",["","","Street 1","Town",null,12345,true]]]]})";
   }
   body += "]}";

@@ -91,7 +91,8 @@ TEST(SystemResolvers, ReadsOnlyTheFrontOfARegularFile) {
   std::ofstream(dir / "exact") << exact;
   std::ofstream(dir / "one-past") << exact << "\n";
   std::ofstream(dir / "long") << "nameserver 192.0.2.5\n"
-                              << std::string(200 * 1024, '#') << "\nnameserver 192.0.2.1\n";
+                              << std::string(std::size_t{200} * 1024, '#')
+                              << "\nnameserver 192.0.2.1\n";
   struct {
     std::string name, want;
   } const cases[] = {
