@@ -142,8 +142,8 @@ TEST(PlatformFiles, ResolverConfigurationThatIsNotAFileStartsNoLookUp) {
     auto box = runSandbox();
     box.resolvConfSource = c.file.string();
     // Should the C library read /dev/zero after all, it runs out of address space, not the host
-    // out of memory.
-    box.wrapper = {"/usr/bin/prlimit", "--as=2147483648", "--"};
+    // out of memory; a sanitized build reserves far more address space than that to start.
+    if (!testSupport::sanitizedBuild()) box.wrapper = {"/usr/bin/prlimit", "--as=2147483648", "--"};
     const auto started = std::chrono::steady_clock::now();
     expectRun(c.name, box, c.args, 1, c.line);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
