@@ -8,6 +8,7 @@ set -euo pipefail
 root=$1
 work=$2
 kelvaro=$root/build-bench/kelvaro
+kelvaro_static=$root/build-bench-static/kelvaro
 fixtures=$root/tests/e2e/fixtures
 ca=$work/ca.pem
 runs=${BENCH_RUNS:-60}
@@ -164,6 +165,16 @@ SSL_CERT_FILE=$ca bench times-cafile \
   -n kdig-doh-a "$kdig_doh_file web.shop.test A" \
   -n kdig-doh-https "$kdig_doh_file web.shop.test HTTPS" \
   -n curl-rdap "$curl_file"
+
+echo "== linked against the shared libraries or statically"
+SSL_CERT_FILE=$ca expect $'Handle:\t\tNET-192-0-2-0-1' $kelvaro_static +127.0.0.1:53 web.shop.test
+SSL_CERT_FILE=$ca bench times-linking \
+  -n shared-help "$kelvaro -h" \
+  -n static-help "$kelvaro_static -h" \
+  -n shared-plain "$kelvaro_plain" \
+  -n static-plain "$kelvaro_static +127.0.0.1:53 web.shop.test" \
+  -n shared-doh "$kelvaro_doh" \
+  -n static-doh "$kelvaro_static +https://dns.resolver.test/dns-query web.shop.test"
 
 echo "== times with the system trust store"
 bench times-system \

@@ -4,7 +4,8 @@
 #
 #   bash bench/run.sh
 #
-# Installs what is missing, builds a Release kelvaro in build-bench/, measures, prints markdown
+# Installs what is missing, builds a Release kelvaro in build-bench/ (and one linked statically in
+# build-bench-static/), measures, prints markdown
 # tables and writes them to bench/results.md and below the marker line of doc/performance.md. It
 # reports figures and never judges them: it fails only when something could not be measured.
 # BENCH_RUNS sets the number of timed runs of each command (default 60); BENCH_ONLY=growth and
@@ -21,12 +22,18 @@ marker='<!-- Everything below this line is written by bench/run.sh. -->'
 grep -qxF "$marker" "$page" || { echo "bench: $page has no line '$marker'" >&2; exit 1; }
 
 bash scripts/install-deps.sh --test
-echo "== building a Release kelvaro in build-bench/"
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-if ! ninja -C build-bench -j2 kelvaro >build-bench/build.log 2>&1; then
-  cat build-bench/build.log >&2
-  exit 1
-fi
+# The package's build, linked against the shared libraries, and the same build with the small
+# libraries and libstdc++ linked statically (KELVARO_STATIC_LIBS), to measure what that saves.
+for variant in build-bench:OFF build-bench-static:ON; do
+  folder=${variant%%:*}
+  echo "== building a Release kelvaro in $folder/"
+  cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DKELVARO_STATIC_LIBS="${variant#*:}" >/dev/null
+  if ! ninja -C "$folder" -j2 kelvaro >"$folder/build.log" 2>&1; then
+    cat "$folder/build.log" >&2
+    exit 1
+  fi
+done
 
 work=$(mktemp -d /tmp/kelvaro-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT

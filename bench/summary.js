@@ -122,11 +122,26 @@ for (const [what, withFile, withSystem, value, curl] of stores) {
 }
 out();
 
+// The package links the shared libraries as Debian does; KELVARO_STATIC_LIBS links the small ones
+// and libstdc++ statically. Interleaved in the same rounds, both with the test CA file.
+const linking = medians('times-linking');
+out('### Linked against the shared libraries (the package) or statically');
+out();
+out('| Run | Shared | Static | Static ÷ shared |');
+out('|---|---:|---:|---:|');
+for (const [what, name] of [['`kelvaro -h` (start-up alone)', 'help'], ['A whole plain-DNS run', 'plain'],
+                            ['A whole DNS-over-HTTPS run', 'doh']]) {
+  const shared = time(linking, `shared-${name}`);
+  const fixed = time(linking, `static-${name}`);
+  out(`| ${what} | ${ms(shared)} | ${ms(fixed)} | ${ratio(fixed / shared)} |`);
+}
+out();
+
 out('### Every timed command (milliseconds)');
 out();
 out('| Trust store | Command | Median | Mean ± σ | Min | Max | CPU (user + system) | Runs |');
 out('|---|---|---:|---:|---:|---:|---:|---:|');
-for (const [store, table] of [['test CA file', file], ['system', system]]) {
+for (const [store, table] of [['test CA file', file], ['test CA file', linking], ['system', system]]) {
   for (const [name, t] of Object.entries(table)) {
     out(`| ${store} | ${name} | ${t.median.toFixed(1)} | ${t.mean.toFixed(1)} ± ${t.stddev.toFixed(1)} | ` +
         `${t.min.toFixed(1)} | ${t.max.toFixed(1)} | ${t.cpu.toFixed(1)} | ${t.runs} |`);

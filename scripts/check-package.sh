@@ -5,8 +5,9 @@
 # that apt could install it here, and that lintian finds no error. It then builds the package a
 # second time from a copy of the tree in another folder and checks that the two are byte for byte the
 # same. scripts/test.sh runs it; it also runs alone, after `bash scripts/install-deps.sh --test`.
-# Given a build folder that is already configured, it packages and checks that build instead, and
-# builds no second package.
+# Given a Release build folder that is already configured (the test command's, with its tests), it
+# packages and checks that build instead of configuring build-deb/; the second build is made all the
+# same, without the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +33,8 @@ package() {
 
 build="${1:-build-deb}"
 package . "$build" "$([ $# -eq 0 ] && echo configure || echo as-is)"
+[ "$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")" = Release ] ||
+  fail "$build is not a Release build"
 debs=("$build"/kelvaro_*_amd64.deb)
 ((${#debs[@]} == 1)) && [ -f "${debs[0]}" ] || fail "expected one kelvaro_<version>_amd64.deb in $build/"
 deb="${debs[0]}"
@@ -45,8 +48,11 @@ for field in "Package: kelvaro" "Architecture: amd64" "Section: net" "Priority: 
   [ "$(dpkg-deb --field "$deb" "${field%%:*}")" = "${field#*: }" ] || fail "no '$field'"
 done
 depends="$(dpkg-deb --field "$deb" Depends)"
-[[ "$depends" == *libc6* && "$depends" == *libcurl4* && "$depends" == *libssl3* ]] ||
-  fail "Depends lacks libc6, libcurl4 or libssl3: $depends"
+# dpkg-shlibdeps finds every shared library that the binary links; the package build links ldns,
+# libidn, utf8proc, fmt and libstdc++ shared too, as Debian does.
+for library in libc6 libcurl4 libssl3 libldns3 libidn12 libutf8proc2 libfmt9 libstdc++6; do
+  grep -qE "(^|, )${library//+/\\+}( |,|\$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+done
 [ -n "$(dpkg-deb --field "$deb" Description | sed -n 2p)" ] || fail "the description has no long text"
 
 echo "== dpkg-deb --contents $deb"
@@ -88,28 +94,29 @@ head -n 1 <(gzip -dc "$root/usr/share/man/man1/kelvaro.1.gz") | grep -qF "\"Kelv
 echo "package: the installed kelvaro -h prints the help, and it, kelvaro(1) and the package are $version"
 
 # Whether apt would install it with the libraries of this machine, without installing it.
-apt-get install --simulate --no-install-recommends "$(realpath "$deb")" | grep -q "^Inst kelvaro " ||
+# (Read whole before it is searched: a search that stops at its first match could end apt-get by
+# SIGPIPE, which pipefail would count as a failure.)
+simulated="$(apt-get install --simulate --no-install-recommends "$(realpath "$deb")")" ||
   fail "apt would not install $deb"
+grep -q "^Inst kelvaro " <<<"$simulated" || fail "apt would not install $deb: $simulated"
 
 echo "== lintian $deb"
 lintian --fail-on error --display-info "$deb" || fail "lintian reports an error"
 
-if [ $# -eq 0 ]; then
-  echo "== a second build of the same tree in another folder"
-  # The tracked files as they are now, in a folder of another name and depth.
-  copy="$root/second/kelvaro-copy"
-  mkdir -p "$copy"
-  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
-  package "$copy" "$copy/out" configure
-  second=("$copy"/out/kelvaro_*_amd64.deb)
-  sha256sum "$deb" "${second[0]}"
-  if ! cmp -s "$deb" "${second[0]}"; then
-    mkdir "$root/a" "$root/b"
-    dpkg-deb -R "$deb" "$root/a"
-    dpkg-deb -R "${second[0]}" "$root/b"
-    diff -r "$root/a" "$root/b" || true
-    fail "two builds of one tree gave different packages"
-  fi
-  echo "package: two builds in two folders gave the same package, byte for byte"
+echo "== a second build of the same tree in another folder"
+# The tracked files as they are now, in a folder of another name and depth.
+copy="$root/second/kelvaro-copy"
+mkdir -p "$copy"
+git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
+package "$copy" "$copy/out" configure
+second=("$copy"/out/kelvaro_*_amd64.deb)
+sha256sum "$deb" "${second[0]}"
+if ! cmp -s "$deb" "${second[0]}"; then
+  mkdir "$root/a" "$root/b"
+  dpkg-deb -R "$deb" "$root/a"
+  dpkg-deb -R "${second[0]}" "$root/b"
+  diff -r "$root/a" "$root/b" || true
+  fail "two builds of one tree gave different packages"
 fi
+echo "package: two builds in two folders gave the same package, byte for byte"
 echo "package: $deb is in order"
