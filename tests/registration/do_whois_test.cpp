@@ -182,6 +182,12 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
        "can't get proper response from whois: Get \"" + path +
            "bad-location/x\": failed to parse Location header \"http://[::1\": Bad IPv6 address",
        false, false},
+      {"bad-escape/",
+       "can't get proper response from whois: Get \"" + path +
+           "bad-escape/x\": failed to parse Location header \"/a%zz/b\": invalid percent-escape "
+           "\"%zz\"",
+       false, false},
+      {"frag/", "/frag-query/x?q=2", true, true},
   };
   for (const auto& c : cases) {
     const auto run = runWhois("x", options(path + c.path));
