@@ -7,7 +7,7 @@ set -euo pipefail
 build=(
   build-essential cmake ninja-build pkg-config
   libcurl4-openssl-dev libssl-dev libnghttp2-dev
-  libldns-dev nlohmann-json3-dev libfmt-dev libutf8proc-dev libidn-dev libidn2-dev
+  libldns-dev nlohmann-json3-dev libfmt-dev libutf8proc-dev libidn-dev libidn2-dev zlib1g-dev
   ca-certificates tzdata
   # The package step: dpkg-shlibdeps computes its Depends from what `file` finds to be ELF.
   dpkg-dev file

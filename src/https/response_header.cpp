@@ -30,10 +30,28 @@ bool isRedirectStatus(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool gzipCoded(std::string_view codings) {
+  bool gzip = false;
+  while (true) {
+    const auto comma = codings.find(',');
+    const auto coding = trimBlanks(codings.substr(0, comma));
+    if (!coding.empty() && !equalIgnoringCase(coding, "identity") &&
+        !equalIgnoringCase(coding, "none")) {
+      if (gzip || !(equalIgnoringCase(coding, "gzip") || equalIgnoringCase(coding, "x-gzip"))) {
+        return false;
+      }
+      gzip = true;
+    }
+    if (comma == std::string_view::npos) return gzip;
+    codings.remove_prefix(comma + 1);
+  }
+}
+
 headerStep trackHeader(responseTrack& track, std::string_view line) {
   if (const auto status = statusOf(line)) {
     track.status = *status;
     track.location.reset();
+    track.codings.clear();
     track.headerDone = false;
     track.redirect = false;
     return headerStep::newResponse;
@@ -47,6 +65,10 @@ headerStep trackHeader(responseTrack& track, std::string_view line) {
   }
   if (const auto location = fieldValue(line, "location"); location && !track.location) {
     track.location = std::string(*location);
+  }
+  if (const auto codings = fieldValue(line, "content-encoding")) {
+    if (!track.codings.empty()) track.codings += ',';
+    track.codings += *codings;
   }
   return headerStep::other;
 }

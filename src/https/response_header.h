@@ -25,11 +25,17 @@ namespace kelvaro {
 // True for the statuses that redirect when they carry a Location: 301, 302, 303, 307 and 308.
 [[nodiscard]] bool isRedirectStatus(long status);
 
+// True when the content codings of a body (the values of its Content-Encoding fields, joined by
+// ",") come to gzip alone, as libcurl reads them: letter case aside, x-gzip for gzip, identity,
+// none and empty entries skipped.
+[[nodiscard]] bool gzipCoded(std::string_view codings);
+
 // The responses of one transfer as its header and body callbacks see them: each interim (1xx)
 // response and each redirect that is followed comes before the final response.
 struct responseTrack {
   long status = 0;                      // of the header block being read
   std::optional<std::string> location;  // the first Location field of that block
+  std::string codings;                  // its Content-Encoding fields, joined by ","
   bool headerDone = false;              // the final response's header block has ended
   bool redirect = false;                // the last block ended as a redirect to follow
   std::size_t skippedBody = 0;          // bytes of bodies that are not the final one

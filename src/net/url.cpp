@@ -72,6 +72,13 @@ writtenUrl cut(std::string_view text) {
   return url;
 }
 
+// RFC 3986 section 2.1: every percent sign starts a whole escape, wherever it stands.
+Result<void> percentEscapesWhole(std::string_view text) {
+  if (const auto bad = badPercentEscape(text))
+    return fail("invalid percent-escape " + quoted(*bad));
+  return {};
+}
+
 }  // namespace
 
 Result<urlReading> readUrl(std::string_view text) {
@@ -86,16 +93,19 @@ Result<urlReading> readUrl(std::string_view text) {
 }
 
 Result<std::string> resolveReference(std::string_view base, std::string_view reference) {
-  // A reference that is only a fragment keeps the whole of the base but its fragment.
-  if (reference.starts_with('#')) {
-    const auto kept = urlWithout(base, {urlPart::fragment});
-    if (!kept) return kept;
-    const auto resolved = readUrl(*kept + std::string(reference));
-    if (!resolved) return std::unexpected(resolved.error());
-    return resolved->text;
-  }
+  if (auto whole = percentEscapesWhole(reference); !whole) return std::unexpected(whole.error());
   const auto parsed = parse(base);
   if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  // The base's fragment is never part of the target (RFC 3986 section 5.2.2); libcurl would
+  // resolve against the whole text of the base, and a query or a path would land in the fragment.
+  curl_url_set(parsed.handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  // An empty reference is the base, and one that is only a fragment keeps the base's path and
+  // query; libcurl would drop the last segment of the path.
+  if (reference.empty() || reference.starts_with('#')) {
+    auto resolved = readUrl(part(parsed.handle, CURLUPART_URL) + std::string(reference));
+    if (!resolved) return std::unexpected(resolved.error());
+    return std::move(resolved->text);
+  }
   const auto code = curl_url_set(parsed.handle.get(), CURLUPART_URL, std::string(reference).c_str(),
                                  CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
   if (code != CURLUE_OK) return refused(code);
@@ -141,8 +151,7 @@ std::optional<std::string_view> badPercentEscape(std::string_view text) {
 }
 
 Result<writtenUrl> readWrittenUrl(std::string_view text) {
-  if (const auto bad = badPercentEscape(text))
-    return fail("invalid percent-escape " + quoted(*bad));
+  if (auto whole = percentEscapesWhole(text); !whole) return std::unexpected(whole.error());
   const auto url = cut(text);
   // libcurl wants a host for the schemes it knows; an empty one is judged by the caller, so
   // libcurl judges the rest with a stand-in.

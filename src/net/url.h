@@ -23,9 +23,11 @@ struct urlReading {
 // part in the URL", ...) or "out of memory".
 [[nodiscard]] Result<urlReading> readUrl(std::string_view text);
 
-// The absolute URL that reference points to from base (RFC 3986 section 5), with blanks and
-// other bytes that a URL cannot hold percent-encoded. Fails like readUrl when base or the
-// reference cannot be read.
+// The absolute URL that reference points to from base (RFC 3986 section 5.2): never with the
+// base's fragment, with the reference's own. libcurl writes it: blanks and other bytes that a URL
+// cannot hold percent-encoded, an empty path as "/", an empty query or fragment left out. Fails
+// with "invalid percent-escape \"%zz\"" when a percent sign of the reference starts no whole
+// escape, else like readUrl when base or the reference cannot be read.
 [[nodiscard]] Result<std::string> resolveReference(std::string_view base,
                                                    std::string_view reference);
 

@@ -97,3 +97,26 @@ TEST(ResponseTrack, KeepsTheFinalBodyWithinItsLimit) {
   EXPECT_EQ(kept, "0123456789");
   EXPECT_TRUE(track.tooLarge);
 }
+
+TEST(ResponseTrack, ReadsTheContentCodingsOfTheFinalResponse) {
+  struct {
+    std::string_view codings;
+    bool gzip;
+  } const cases[] = {
+      {"gzip", true},        {"GZIP", true},
+      {"x-gzip", true},      {" gzip , identity", true},
+      {"none,gzip", true},   {"gzip,,", true},
+      {"", false},           {"identity", false},
+      {"br", false},         {"deflate, gzip", false},
+      {"gzip, gzip", false}, {"gzip;q=1", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gzipCoded(c.codings), c.gzip) << c.codings;
+
+  responseTrack track;
+  for (const auto line : {"HTTP/1.1 302\r\n", "Content-Encoding: br\r\n", "Location: /x\r\n",
+                          "\r\n", "HTTP/2 200\r\n", "content-encoding: identity\r\n",
+                          "Content-Encoding:  gzip\r\n", "\r\n", "Content-Encoding: br\r\n"}) {
+    static_cast<void>(trackHeader(track, line));
+  }
+  EXPECT_EQ(track.codings, "identity,gzip") << "the final block's fields only, trailers aside";
+}

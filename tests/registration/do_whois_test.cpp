@@ -167,6 +167,8 @@ TEST_F(DoWhois, SendsRefererExceptFromHttpsToHttp) {
 
 TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
   const std::string path = base("main", "/");
+  const std::string gzipFailure =
+      "can't read response body: Error while processing content unencoding: ";
   struct {
     std::string path, want;  // want: the record's handle, or the error text
     bool ok, sourcePrinted;
@@ -176,12 +178,24 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
       {"html/", "can't unmarshal json: invalid character '<' looking for beginning of value", false,
        true},
       {"gzip/", "GZIP-NET", true, true},
+      {"gzip-broken/deflate-cut/", gzipFailure + "unexpected end of file", false, true},
+      {"gzip-broken/no-trailer/", gzipFailure + "unexpected end of file", false, true},
+      {"gzip-broken/trailer-cut/", gzipFailure + "unexpected end of file", false, true},
+      {"gzip-broken/bad-crc/", gzipFailure + "incorrect data check", false, true},
+      {"gzip-broken/bad-length/", gzipFailure + "incorrect length check", false, true},
+      {"badgzip/", gzipFailure + "incorrect header check", false, true},
       {"bomb/", "can't read response body: response body is larger than 32 MiB", false, true},
       {"no-location/", "NO-LOCATION", true, true},
       {"bad-location/",
        "can't get proper response from whois: Get \"" + path +
            "bad-location/x\": failed to parse Location header \"http://[::1\": Bad IPv6 address",
        false, false},
+      {"bad-escape/",
+       "can't get proper response from whois: Get \"" + path +
+           "bad-escape/x\": failed to parse Location header \"/a%zz/b\": invalid percent-escape "
+           "\"%zz\"",
+       false, false},
+      {"frag/", "/frag-query/x?q=2", true, true},
   };
   for (const auto& c : cases) {
     const auto run = runWhois("x", options(path + c.path));
@@ -192,10 +206,6 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
                                            : "")
         << c.path;
   }
-  const auto broken = runWhois("x", options(path + "badgzip/"));
-  ASSERT_FALSE(broken.result.has_value());
-  EXPECT_TRUE(broken.result.error().text.starts_with("can't read response body: "))
-      << broken.result.error().text;
 }
 
 TEST_F(DoWhois, HidesThePasswordOfTheUrl) {

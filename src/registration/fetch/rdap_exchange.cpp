@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <new>
 #include <optional>
 
 #include "https/connect_watch.h"
 #include "https/curl_options.h"
+#include "https/gzip_body.h"
 #include "https/response_header.h"
 #include "https/tls_setup.h"
 #include "net/url_password.h"
@@ -45,6 +47,8 @@ struct requestState {
   std::string_view url;
   rdapExchange* exchange = nullptr;
   responseTrack responses;
+  std::optional<gzipBody> gzip;  // the decoder of a gzip-coded final body, from its first byte
+  std::optional<Error> decodingFault;  // why the decoder stopped the transfer
 };
 
 // How one request ended.
@@ -57,17 +61,52 @@ struct requestOutcome {
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& request = *static_cast<requestState*>(user);
   const std::string_view line(data, size * count);
-  if (trackHeader(request.responses, line) == headerStep::finalHeader) {
-    request.exchange->finalHeader(request.url);
-  }
+  const auto step = trackHeader(request.responses, line);
+  if (step == headerStep::newResponse) request.gzip.reset();  // a decoder serves one body
+  if (step == headerStep::finalHeader) request.exchange->finalHeader(request.url);
   return line.size();
 }
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& request = *static_cast<requestState*>(user);
+// Keeps a piece of body, or skips it when it belongs to no final response; 0 stops the transfer.
+std::size_t keepBody(requestState& request, std::string_view piece) {
   bodyBuffer& body = request.exchange->body;
-  return takeBody(request.responses, {data, size * count}, body.size(), maxBodyBytes,
-                  redirectBodyBytes, [&body](std::string_view piece) { body.append(piece); });
+  return takeBody(request.responses, piece, body.size(), maxBodyBytes, redirectBodyBytes,
+                  [&body](std::string_view kept) { body.append(kept); });
+}
+
+// Decodes a piece of a gzip-coded final body and keeps what it decodes. False stops the transfer.
+bool inflateBody(requestState& request, std::string_view piece) {
+  if (!request.gzip) {
+    auto made = newGzipBody();
+    if (!made) {
+      request.decodingFault = std::move(made.error());
+      return false;
+    }
+    request.gzip = std::move(*made);
+  }
+  bool kept = true;
+  auto decoded = inflatePiece(*request.gzip, piece, [&](std::string_view bytes) {
+    kept = keepBody(request, bytes) == bytes.size();
+    return kept;
+  });
+  if (!decoded) request.decodingFault = std::move(decoded.error());
+  return decoded && kept;
+}
+
+// The program decodes a gzip-coded final body itself, since libcurl's decoder takes a stream cut
+// short, even one without its trailer, as a whole one.
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto& request = *static_cast<requestState*>(user);
+  const std::string_view piece(data, size * count);
+  if (!request.responses.headerDone || !gzipCoded(request.responses.codings)) {
+    return keepBody(request, piece);
+  }
+  try {
+    return inflateBody(request, piece) ? piece.size() : 0;
+  } catch (const std::bad_alloc&) {
+    request.responses.outOfMemory = true;
+    return 0;
+  }
 }
 
 // Makes the handle with what stays the same for every request of the exchange.
@@ -94,6 +133,8 @@ Result<void> prepare(rdapExchange& exchange, tlsContext& tls) {
   setup.set(CURLOPT_PROTOCOLS_STR, "http,https");
   setup.set(CURLOPT_HTTP_VERSION, httpVersionOffer);
   setup.set(CURLOPT_ACCEPT_ENCODING, "gzip");
+  // Bodies come as they were sent; onBody decodes a gzip-coded one.
+  setup.set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   setup.set(CURLOPT_USERAGENT, options.userAgent.c_str());
   setup.set(CURLOPT_HTTPHEADER, exchange.headers.get());
   setup.set(CURLOPT_NOPROXY, "");
@@ -156,11 +197,17 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
                              outcome.code, *exchange.tls);
   };
   if (responses.headerDone) {
-    if (outcome.code == CURLE_OK) return std::nullopt;
+    if (outcome.code == CURLE_OK) {
+      if (const auto& gzip = outcome.state.gzip) {
+        if (auto ended = finishGzip(*gzip); !ended) return std::unexpected(ended.error());
+      }
+      return std::nullopt;
+    }
     if (responses.tooLarge) {
       return fail(fmt::format("response body is larger than {} MiB", maxBodyBytes >> 20));
     }
     if (responses.outOfMemory) return fail("out of memory");
+    if (const auto& fault = outcome.state.decodingFault) return std::unexpected(*fault);
     if (outcome.code == CURLE_OPERATION_TIMEDOUT) {
       return fail("request cancelled (client time-out passed while reading body)");
     }

@@ -22,7 +22,8 @@ inline constexpr int maxRequests = 10;
 
 // The URL that a Location value points to, resolved against the URL of the request that got it.
 // Fails with "failed to parse Location header \"http://[::1\": Bad IPv6 address" (the value
-// quoted, then the URL parser's message) when the value is no URL reference.
+// quoted, then the URL reader's message, such as invalid percent-escape \"%zz\") when the value
+// is no URL reference.
 [[nodiscard]] Result<std::string> resolveLocation(std::string_view base, std::string_view location);
 
 // The Referer of a request that follows a redirect from previous to next: the previous URL

@@ -9,23 +9,61 @@
 using namespace kelvaro;
 
 TEST(Redirect, ResolvesLocationAgainstTheRequestUrl) {
-  const std::string base = "https://boot.test/bootstrap/ip/192.0.2.1";
+  const std::string boot = "https://boot.test/bootstrap/ip/192.0.2.1";
+  // The same request URL with and without a query and a fragment; the fragment of the request
+  // URL is never part of the target (RFC 3986 section 5.2.2), one of the Location is.
+  const std::string plain = "https://boot.test/p/t1", query = plain + "?q=1",
+                    fragment = plain + "#frag0", both = query + "#frag0",
+                    slashes = plain + "#f/x?y";
   struct {
-    std::string_view location, want;
+    std::string base;
+    std::string_view location;
+    std::string want;
   } const cases[] = {
-      {"https://REG.test:8443/ip/192.0.2.1", "https://REG.test:8443/ip/192.0.2.1"},
-      {"/rdap/ip/192.0.2.1", "https://boot.test/rdap/ip/192.0.2.1"},
-      {"next", "https://boot.test/bootstrap/ip/next"},
-      {"../v6/2001:db8::1", "https://boot.test/bootstrap/v6/2001:db8::1"},
-      {"//reg.test/ip/x", "https://reg.test/ip/x"},
-      {"?q=1", "https://boot.test/bootstrap/ip/192.0.2.1?q=1"},
-      {"#frag", "https://boot.test/bootstrap/ip/192.0.2.1#frag"},
-      {"http://plain.test/a b", "http://plain.test/a%20b"},
+      {boot, "https://REG.test:8443/ip/192.0.2.1", "https://REG.test:8443/ip/192.0.2.1"},
+      {boot, "/rdap/ip/192.0.2.1", "https://boot.test/rdap/ip/192.0.2.1"},
+      {boot, "next", "https://boot.test/bootstrap/ip/next"},
+      {boot, "../v6/2001:db8::1", "https://boot.test/bootstrap/v6/2001:db8::1"},
+      {boot, "//reg.test/ip/x", "https://reg.test/ip/x"},
+      {boot, "?q=1", "https://boot.test/bootstrap/ip/192.0.2.1?q=1"},
+      {boot, "#frag", "https://boot.test/bootstrap/ip/192.0.2.1#frag"},
+      {boot, "http://plain.test/a b", "http://plain.test/a%20b"},
+      // A query replaces the request URL's query; its path stays.
+      {plain, "?q=2", plain + "?q=2"},
+      {query, "?q=2", plain + "?q=2"},
+      {fragment, "?q=2", plain + "?q=2"},
+      {both, "?q=2", plain + "?q=2"},
+      {slashes, "?q=2", plain + "?q=2"},
+      {fragment, "?q=2#y", plain + "?q=2#y"},
+      // An empty reference is the request URL itself, without its fragment.
+      {plain, "", plain},
+      {query, "", query},
+      {fragment, "", plain},
+      {both, "", query},
+      // A fragment alone keeps path and query.
+      {plain, "#x", plain + "#x"},
+      {query, "#x", query + "#x"},
+      {fragment, "#x", plain + "#x"},
+      {both, "#x", query + "#x"},
+      // A relative path is merged with the request URL's path, dot segments removed.
+      {plain, "g", "https://boot.test/p/g"},
+      {both, "g", "https://boot.test/p/g"},
+      {slashes, "g", "https://boot.test/p/g"},
+      {slashes, "g?y#s", "https://boot.test/p/g?y#s"},
+      {query, "../x/./y", "https://boot.test/x/y"},
+      {both, "./g/..", "https://boot.test/p/"},
+      {fragment, "../../../g", "https://boot.test/g"},
+      {query, "/a/b/../c/.", "https://boot.test/a/c/"},
+      {both, "g?y/./x#s/../z", "https://boot.test/p/g?y/./x#s/../z"},
+      // A network-path reference keeps only the scheme.
+      {plain, "//reg.test/a/./b/../c", "https://reg.test/a/c"},
+      {both, "//reg.test/ip/x?k#l", "https://reg.test/ip/x?k#l"},
+      {slashes, "//reg.test", "https://reg.test/"},
   };
   for (const auto& c : cases) {
-    const auto next = resolveLocation(base, c.location);
-    ASSERT_TRUE(next.has_value()) << c.location << ": " << next.error().text;
-    EXPECT_EQ(*next, c.want) << c.location;
+    const auto next = resolveLocation(c.base, c.location);
+    ASSERT_TRUE(next.has_value()) << c.base << " + " << c.location << ": " << next.error().text;
+    EXPECT_EQ(*next, c.want) << c.base << " + " << c.location;
   }
 }
 
@@ -40,6 +78,10 @@ TEST(Redirect, RefusesLocationsThatAreNoUrl) {
       {"https://bad host/", "failed to parse Location header \"https://bad host/\": Bad hostname"},
       {"http://user:s3cretpw@[::1",
        "failed to parse Location header \"http://user:***@[::1\": Bad IPv6 address"},
+      {"/a%zz/b", "failed to parse Location header \"/a%zz/b\": invalid percent-escape \"%zz\""},
+      {"https://reg.test/ip/x?q=%4",
+       R"(failed to parse Location header "https://reg.test/ip/x?q=%4": invalid percent-escape "%4")"},
+      {"#%g0", R"(failed to parse Location header "#%g0": invalid percent-escape "%g0")"},
   };
   for (const auto& c : cases) {
     const auto next = resolveLocation("https://boot.test/bootstrap/ip/1", c.location);
