@@ -42,8 +42,10 @@ struct runResult {
 // True in a build with the sanitizers: their runtime must be the first library loaded, so no
 // memory checker can run the binary, and it reserves far more address space than a run uses.
 constexpr bool sanitizedBuild() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // GCC's
   return true;
+#elif defined(__has_feature)  // clang's
+  return __has_feature(address_sanitizer);
 #else
   return false;
 #endif
