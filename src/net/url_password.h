@@ -1,4 +1,4 @@
-// Passwords in URLs and proxy values, kept out of every text that the program shows.
+// Passwords in URLs, proxy values and resolver texts, kept out of every text the program shows.
 #pragma once
 
 #include <optional>
@@ -20,7 +20,10 @@ struct urlPassword {
 [[nodiscard]] std::optional<urlPassword> passwordOf(std::string_view value);
 
 // The text with "***" for the password wherever lead is followed by the password, or by the
-// start of it that ends the text (a message cut short). Without a password, the text as it is.
+// start of it that ends the text (a message cut short); and wherever the password, or the part of
+// it after one of its "." or ":", stands right before an "@" (a piece of the value cut out behind
+// the lead, such as a port or a domain name label). Each also as quoted() writes it between its
+// quotes. Without a password, the text as it is.
 [[nodiscard]] std::string hidePassword(std::string_view text,
                                        const std::optional<urlPassword>& secret);
 

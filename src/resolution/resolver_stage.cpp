@@ -1,5 +1,6 @@
 #include "resolution/resolver_stage.h"
 
+#include "net/url_password.h"
 #include "report.h"
 #include "resolution/client/system_resolvers.h"
 #include "settings.h"
@@ -8,7 +9,8 @@ namespace kelvaro {
 
 Result<void> resolverStage(const std::filesystem::path& resolvConf) {
   if (settings::_resolver != "system") {
-    report::printf("DNS:\t{}\n\n", settings::_resolver);
+    // The client hides the password in its own texts likewise (createUpstream).
+    report::printf("DNS:\t{}\n\n", hideUrlPassword(settings::_resolver));
     return {};
   }
   auto servers = systemResolvers(resolvConf, 53);

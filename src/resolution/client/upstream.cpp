@@ -6,6 +6,7 @@
 #include "net/endpoint.h"
 #include "net/host_lookup.h"
 #include "net/url.h"
+#include "net/url_password.h"
 #include "resolution/client/plain_exchange.h"
 #include "resolution/client/timeout_report.h"
 
@@ -18,7 +19,7 @@ Result<upstream> plainUpstream(std::string_view text, const upstreamOptions& opt
   if (!parts) return std::unexpected(parts.error());
   plainServer server{parts->host, parts->port.value_or(53), ""};
   server.address = joinHostPort(server.host, server.port);
-  return upstream{std::move(server), options, {}};
+  return upstream{std::move(server), options, {}, std::nullopt};
 }
 
 Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& options) {
@@ -41,7 +42,7 @@ Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& optio
   if (server.userInfo) server.urlText += *server.userInfo + "@";
   server.urlText += joinHostPort(server.host, server.port);
   server.urlText += url->rest;
-  return upstream{std::move(server), options, {}};
+  return upstream{std::move(server), options, {}, std::nullopt};
 }
 
 exchangeResult<dnsMessage> transportExchange(upstream& client, const dnsQuery& query,
@@ -63,19 +64,34 @@ const std::string& serverName(const upstream& client) {
   return std::get<dohServer>(client.kind).urlText;
 }
 
+// The error as the user sees it: the resolver text's password hidden.
+Error shown(const Error& error, const std::optional<urlPassword>& secret) {
+  return {hidePassword(error.text, secret)};
+}
+
 }  // namespace
 
+// The client's texts leave it only through creation and exchange, where the resolver text's
+// password is hidden: the transports and the host look-up write the text's parts as they are.
 Result<upstream> createUpstream(std::string_view resolverText, const upstreamOptions& options) {
-  if (resolverText.find("://") == std::string_view::npos)
-    return plainUpstream(resolverText, options);
-  return urlUpstream(resolverText, options);
+  auto secret = passwordOf(resolverText);
+  auto client = resolverText.find("://") == std::string_view::npos
+                    ? plainUpstream(resolverText, options)
+                    : urlUpstream(resolverText, options);
+  if (!client) return std::unexpected(shown(client.error(), secret));
+  client->secret = std::move(secret);
+  return client;
 }
 
 Result<dnsMessage> exchange(upstream& client, const dnsQuery& query, tlsContext& tls) {
   auto answer = transportExchange(client, query, tls);
   if (answer) return std::move(*answer);
-  if (const auto& timedOut = answer.error().timedOut) reportTimeout(serverName(client), *timedOut);
-  return std::unexpected(std::move(answer.error().error));
+  const auto& failure = answer.error();
+  if (const auto& timedOut = failure.timedOut) {
+    reportTimeout(hidePassword(serverName(client), client.secret),
+                  {timedOut->proto, shown(timedOut->status, client.secret)});
+  }
+  return std::unexpected(shown(failure.error, client.secret));
 }
 
 void closeUpstream(upstream& client, keptConnections& kept) {

@@ -144,6 +144,10 @@ TEST(RequestError, HidesTheProxyPasswordWhereverTheMessageRepeatsIt) {
        "user:s3cr://etpw@192.0.2.1:99999",
        "Unsupported proxy syntax in 'user:***@192.0.2.1:99999': Bad port"},
       {"'http://u:s3cr:e@t@pw@host:1'", "http://u:s3cr:e@t@pw@host:1", "'http://u:***@host:1'"},
+      {"invalid port s3cretpw@192.0.2.1: not a decimal number", "user:s3cretpw@192.0.2.1",
+       "invalid port ***@192.0.2.1: not a decimal number"},
+      {R"(label "word@localhost:1")", "u:pass.word@localhost:1", R"(label "***@localhost:1")"},
+      {R"(name "u:a\"b\\c@host:1")", R"(u:a"b\c@host:1)", R"(name "u:***@host:1")"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hidePassword(c.message, passwordOf(c.proxy)), c.want) << c.message;

@@ -74,6 +74,26 @@ Result<dnsMessage> requestOnce(const dohServer& server, const upstreamOptions& o
   return std::unexpected(response.error().error);
 }
 
+// A request to a path of the fixture that fails.
+struct failedRequest {
+  std::string path, want;  // want: the whole error text, or its start when it ends in "..."
+  bool timeoutLine;        // a time limit ended it: the error report line is written
+};
+
+// Checks the error text of the failed request and what it wrote: the error report line naming addr,
+// or nothing.
+void expectFailure(const failedRequest& c, const std::string& got, const std::string& written,
+                   const std::string& addr) {
+  if (c.want.ends_with("...")) {
+    EXPECT_TRUE(got.starts_with(c.want.substr(0, c.want.size() - 3))) << c.path << ": " << got;
+  } else {
+    EXPECT_EQ(got, c.want) << c.path;
+  }
+  const std::string line =
+      "ERROR response received addr=" + addr + " proto=tcp status=\"" + got + "\"\n";
+  EXPECT_EQ(written, c.timeoutLine ? line : "") << c.path;
+}
+
 }  // namespace
 
 TEST(DohUrl, CarriesOnlyTheDnsParameter) {
@@ -153,10 +173,7 @@ TEST(DohExchange, FailuresNameTheServer) {
   ASSERT_EQ(server.failure, "");
   const std::string origin = "https://dns.resolver.test:" + std::to_string(server.port);
 
-  struct {
-    std::string path, want;  // want: the whole error text, or its start when it ends in "..."
-    bool timeoutLine;
-  } const cases[] = {
+  const failedRequest cases[] = {
       {"/404?name=x", "expected status 200, got 404 from " + origin + "/404?name=x", false},
       {"/id", "dns: id mismatch", false},
       {"/junk",
@@ -177,20 +194,41 @@ TEST(DohExchange, FailuresNameTheServer) {
     const auto response = requestOnce(target, {.timeout = std::chrono::seconds(1)});
     const std::string written = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(response) << c.path;
-    const std::string& got = response.error().text;
-    if (c.want.ends_with("...")) {
-      EXPECT_TRUE(got.starts_with(c.want.substr(0, c.want.size() - 3))) << c.path << ": " << got;
-    } else {
-      EXPECT_EQ(got, c.want) << c.path;
-    }
-    const std::string line =
-        "ERROR response received addr=" + target.urlText + " proto=tcp status=\"" + got + "\"\n";
-    EXPECT_EQ(written, c.timeoutLine ? line : "") << c.path;
+    expectFailure(c, response.error().text, written, target.urlText);
   }
   const auto seen = requestsSeen(server);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back()["path"], "/elsewhere");
   EXPECT_EQ(seen.back()["headers"]["accept"], "application/dns-message");
+}
+
+// Through the client facade: a password in the resolver text shows as "***" in the exchange's error
+// and in the error report line.
+TEST(DohExchange, TheClientHidesThePasswordOfItsResolverText) {
+  testSupport::loopbackFixture server;
+  startServer(server, {{"routes", {{"/404", {{"status", 404}}}, {"/silent", {{"silent", true}}}}}});
+  ASSERT_EQ(server.failure, "");
+  const std::string shown = "https://u:***@127.0.0.1:" + std::to_string(server.port);
+  const failedRequest cases[] = {
+      {"/404", "expected status 200, got 404 from " + shown + "/404", false},
+      {"/silent", "requesting " + shown + "/silent: ...", true},
+  };
+  for (const auto& c : cases) {
+    auto client =
+        createUpstream("https://u:s3cret@127.0.0.1:" + std::to_string(server.port) + c.path,
+                       {.timeout = std::chrono::seconds(1)});
+    ASSERT_TRUE(client) << c.path << ": " << client.error().text;
+    auto tls = freshTls();
+    testing::internal::CaptureStderr();
+    const auto response = exchange(*client, query, tls);
+    const std::string written = testing::internal::GetCapturedStderr();
+    keptConnections kept;
+    closeUpstream(*client, kept);
+    ASSERT_FALSE(response) << c.path;
+    const std::string& got = response.error().text;
+    expectFailure(c, got, written, shown + c.path);
+    EXPECT_EQ((got + written).find("s3cret"), std::string::npos) << c.path;
+  }
 }
 
 TEST(DohExchange, CertificatesAreVerifiedUnlessSkipped) {
