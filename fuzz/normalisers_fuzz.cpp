@@ -1,8 +1,9 @@
 // Any text as a name or a resolver option: both normalisers, resolver client creation, and the
-// question that a name gives, which must ask for the labels of the name's IDNA conversion or for
-// the name as written.
+// question that a name gives, which must ask for the name as written or for its labels one by one,
+// an ASCII label as written and any other by its IDNA conversion.
 #include <idn2.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,28 +31,49 @@ std::vector<std::string> questionLabels(const std::vector<std::uint8_t>& wire) {
   return labels;
 }
 
-// The labels of the text's IDNA conversion, cut at its dots, without the empty one after a final
-// dot (a lone dot is the root, with no label); none when the text does not convert.
-std::optional<std::vector<std::string>> convertedLabels(std::string_view text) {
-  const std::string whole(text);
-  char* converted = nullptr;
-  const int status = idn2_to_ascii_8z(whole.c_str(), &converted, IDN2_NONTRANSITIONAL);
-  const std::string ascii = status == IDN2_OK && converted ? converted : "";
-  idn2_free(converted);
-  if (status != IDN2_OK) return std::nullopt;
-  std::vector<std::string> labels;
-  if (ascii == ".") return labels;  // the root
-  std::size_t start = 0;
-  for (auto dot = ascii.find('.'); dot != std::string::npos; dot = ascii.find('.', start)) {
-    labels.push_back(ascii.substr(start, dot - start));
-    start = dot + 1;
+// The text's labels as IDNA cuts them (at the full stop, U+3002, U+FF0E and U+FF61), without the
+// empty one after a final separator (a lone separator is the root, with no label).
+std::vector<std::string> idnaLabels(std::string_view text) {
+  std::vector<std::string> labels(1);
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t width = 0;
+    for (const std::string_view dot : {".", "\u3002", "\uFF0E", "\uFF61"}) {
+      if (text.substr(at).starts_with(dot)) width = dot.size();
+    }
+    if (width == 0) {
+      labels.back() += text[at++];
+      continue;
+    }
+    labels.emplace_back();
+    at += width;
   }
-  if (start < ascii.size()) labels.push_back(ascii.substr(start));
+  if (labels.size() > 1 && labels.back().empty()) labels.pop_back();
+  if (labels.size() == 1 && labels[0].empty() && !text.empty()) labels.clear();
+  return labels;
+}
+
+// The labels that the text's own labels are asked by: an ASCII label as written, any other by its
+// IDNA conversion, each converted on its own; none when a label does not convert.
+std::optional<std::vector<std::string>> convertedLabels(std::string_view text) {
+  auto labels = idnaLabels(text);
+  for (auto& label : labels) {
+    if (std::all_of(label.begin(), label.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      continue;
+    }
+    char* converted = nullptr;
+    const int status = idn2_to_ascii_8z(label.c_str(), &converted, IDN2_NONTRANSITIONAL);
+    const std::string ascii = status == IDN2_OK && converted ? converted : "";
+    idn2_free(converted);
+    if (status != IDN2_OK) return std::nullopt;
+    label = ascii;
+  }
   return labels;
 }
 
 // A question that can be sent asks for the text as written (read in presentation form) or for the
-// labels of its conversion, never for a re-reading of the converted text.
+// labels of its labels' conversions, never for a re-reading of a converted text: a conversion that
+// holds a dot or an escape is never taken apart again.
 void checkQuestion(std::string_view text) {
   const auto query = queryForName(text, 1);
   if (!query) return;

@@ -35,29 +35,43 @@ bool isLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// True when the text holds only ASCII letters, digits, hyphens and dots.
-bool isHostText(std::string_view text) {
+// True when the text holds only ASCII letters, digits and hyphens.
+bool isLetterDigitHyphen(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
-                     [](char c) { return isLetterOrDigit(c) || c == '-' || c == '.'; });
+                     [](char c) { return isLetterOrDigit(c) || c == '-'; });
 }
 
-// Counts the label separators that IDNA reads: the full stop and U+3002, U+FF0E and U+FF61.
-std::size_t separatorCount(std::string_view name) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < name.size(); ++pos) {
-    if (name[pos] == '.') {
-      ++count;
+// The labels of a name as IDNA reads it: cut at the full stop and at U+3002, U+FF0E and U+FF61.
+std::vector<std::string_view> idnaLabels(std::string_view name) {
+  std::vector<std::string_view> labels;
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos < name.size();) {
+    std::size_t width = name[pos] == '.' ? 1 : 0;
+    for (const std::string_view dot : {"\u3002", "\uFF0E", "\uFF61"}) {
+      if (width == 0 && name.substr(pos).starts_with(dot)) width = dot.size();
+    }
+    if (width == 0) {
+      ++pos;
       continue;
     }
-    for (const std::string_view dot : {"\u3002", "\uFF0E", "\uFF61"}) {
-      if (name.substr(pos).starts_with(dot)) {
-        ++count;
-        pos += dot.size() - 1;
-        break;
-      }
-    }
+    labels.push_back(name.substr(start, pos - start));
+    pos += width;
+    start = pos;
   }
-  return count;
+  labels.push_back(name.substr(start));
+  return labels;
+}
+
+// Returns the IDNA A-label of a label with characters outside ASCII, or nothing when the label does
+// not convert or its conversion holds anything but letters, digits and hyphens: the mapping turns
+// some look-alikes into DNS syntax (U+FE68 into "\", U+2100 into "a/c").
+std::optional<std::string> aLabel(std::string_view label) {
+  const std::string text(label);
+  char* converted = nullptr;
+  const int status = idn2_to_ascii_8z(text.c_str(), &converted, IDN2_NONTRANSITIONAL);
+  const idn2Text owned(converted);
+  if (status != IDN2_OK || !owned || !isLetterDigitHyphen(owned.get())) return std::nullopt;
+  return std::string(owned.get());
 }
 
 bool hasAcePrefix(std::string_view label) {
@@ -190,16 +204,22 @@ std::string lookupName(std::string_view name) {
   const bool escapedOrCut =
       name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos;
   if (isAscii(name) || escapedOrCut) return whole;
-  char* converted = nullptr;
-  const int status = idn2_to_ascii_8z(whole.c_str(), &converted, IDN2_NONTRANSITIONAL);
-  const idn2Text owned(converted);
-  if (status != IDN2_OK || !owned) return whole;
-  // The result is asked for as presentation form. The mapping can turn a look-alike into ASCII
-  // syntax (U+FE68 into "\", U+2100 into "a/c"), so a result counts only when nothing in it can be
-  // read as more than itself and its dots are the user's own separators.
-  const std::string_view ascii(owned.get());
-  if (!isHostText(ascii) || separatorCount(ascii) != separatorCount(name)) return whole;
-  return std::string(ascii);
+  // Label by label: an ASCII label (an underscore one such as _dmarc included) is asked as written,
+  // any other by its A-label; one label without a usable A-label leaves the whole name as written.
+  std::string asked;
+  const auto labels = idnaLabels(name);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const auto label = labels[i];
+    if (i != 0) asked += '.';
+    if (isAscii(label)) {
+      asked += label;
+      continue;
+    }
+    auto converted = aLabel(label);
+    if (!converted) return whole;
+    asked += *converted;
+  }
+  return asked;
 }
 
 }  // namespace kelvaro

@@ -17,13 +17,13 @@ namespace kelvaro {
 // rule broke.
 [[nodiscard]] Result<std::string> domainNameAscii(std::string_view name);
 
-// Returns the name as a DNS question asks for it: a name with characters outside ASCII in its IDNA
-// A-label form (UTS #46 non-transitional processing), such as xn--bcher-kva.example for
-// bücher.example; U+3002, U+FF0E and U+FF61 separate labels like the full stop. A name that is pure
-// ASCII, that holds a backslash (the escapes of presentation form mean nothing to IDNA) or a NUL,
-// that does not convert, or whose conversion holds anything but ASCII letters, digits, hyphens and
-// the dots between the name's own labels (U+FE68 maps to a backslash) is returned as it is. Never
-// fails.
+// Returns the name as a DNS question asks for it, label by label (U+3002, U+FF0E and U+FF61
+// separate labels like the full stop): a label that is ASCII as it is written stays so, underscores
+// and all; a label with characters outside ASCII becomes its IDNA A-label (UTS #46 non-transitional
+// processing), such as xn--bcher-kva for bücher. A name that is pure ASCII, that holds a backslash
+// (the escapes of presentation form mean nothing to IDNA) or a NUL, or that has a label which does
+// not convert or whose conversion holds anything but ASCII letters, digits and hyphens (U+FE68 maps
+// to a backslash) is returned as it is. Never fails.
 [[nodiscard]] std::string lookupName(std::string_view name);
 
 }  // namespace kelvaro

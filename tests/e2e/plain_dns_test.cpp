@@ -159,14 +159,33 @@ TEST(PlainDnsRun, MalformedHttpsRecordEndsTheRunAfterTheAddress) {
       << run.err;
 }
 
+// The server is dialed before the query is packed: one that cannot be reached (the namespace has no
+// route beyond loopback) is what the run reports, whatever the name.
 TEST(PlainDnsRun, NamesThatCannotBeEncodedFailTheExchange) {
-  const auto run = runAgainst(json::object(), {"+127.0.0.1:53", "web..shop.test"});
-  ASSERT_EQ(run.failure, "");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(
-      run.err.starts_with("\nDNS:\t127.0.0.1:53\n\nURL:\tweb..shop.test\nCritical error: "
-                          "can't finish DNS lookup: can't resolve 'web..shop.test': "))
-      << run.err;
+  const std::string label64(64, 'a');
+  struct {
+    std::string_view name;
+    std::string resolver, host, cause;
+  } const cases[] = {
+      {"empty label", "127.0.0.1:53", "web..shop.test", ""},
+      {"label over 63 bytes", "127.0.0.1:53", label64 + ".test",
+       "exchanging with 127.0.0.1:53 over udp: dns: label length overflow\n"},
+      {"label over 63 bytes, server out of reach", "192.0.2.53:53", label64 + ".test",
+       "dialing 192.0.2.53:53 over udp: dial udp 192.0.2.53:53: network is unreachable\n"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runAgainst(json::object(), {"+" + c.resolver, c.host});
+    ASSERT_EQ(run.failure, "") << c.name;
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.fixtureLog.find("question"), std::string::npos) << c.name << ": a query went out";
+    const auto head = "\nDNS:\t" + c.resolver + "\n\nURL:\t" + c.host +
+                      "\nCritical error: can't finish DNS lookup: can't resolve '" + c.host + "': ";
+    if (c.cause.empty()) {
+      EXPECT_TRUE(run.err.starts_with(head)) << c.name << "\n" << run.err;
+    } else {
+      EXPECT_EQ(run.err, head + c.cause) << c.name;
+    }
+  }
 }
 
 TEST(PlainDnsRun, AsksForNamesOutsideAsciiByTheirALabels) {

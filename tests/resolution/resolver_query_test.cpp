@@ -42,7 +42,9 @@ struct scopedLookup {
 
 // IDNA maps look-alikes onto ASCII: U+FE68 and U+FF3C onto the backslash, U+2100 onto "a/c". Such a
 // name is asked for as written, never by a re-reading of the mapped text; the dots that IDNA reads
-// as separators stay separators. (A \u escape takes exactly four hexadecimal digits.)
+// as separators stay separators. Labels are judged one by one: an ASCII label, underscores and all,
+// stays as written beside the A-labels of the others. (A \u escape takes exactly four hexadecimal
+// digits.)
 TEST(ResolverQuery, AsksForTheConvertedLabelsOrTheNameAsWritten) {
   std::mutex lock;
   wireBytes received;
@@ -72,7 +74,7 @@ TEST(ResolverQuery, AsksForTheConvertedLabelsOrTheNameAsWritten) {
       {"U+2216 set minus", "a\u2216065.b\u00FC", {"a\u2216065", "b\u00FC"}},
       {"U+29F5 reverse solidus operator", "a\u29F5.b\u00FC", {"a\u29F5", "b\u00FC"}},
       {"U+2100 maps to a slash", "a\u2100b.b\u00FC", {"a\u2100b", "b\u00FC"}},
-      {"a port after the name", "b\u00FC.test:53", {"b\u00FC", "test:53"}},
+      {"a port after the name", "b\u00FC.test:53", {"xn--b-eha", "test:53"}},
       {"U+FE52 small full stop", "b\u00FC\uFE52test", {"b\u00FC\uFE52test"}},
       {"U+2024 one dot leader", "b\u00FC\u2024test", {"b\u00FC\u2024test"}},
       {"U+FE12 vertical full stop", "b\u00FC\uFE12test", {"b\u00FC\uFE12test"}},
@@ -83,6 +85,13 @@ TEST(ResolverQuery, AsksForTheConvertedLabelsOrTheNameAsWritten) {
       {"full-width letters", "\uFF42\u00FCcher.test", {"xn--bcher-kva", "test"}},
       {"plain IDN", "b\u00FCcher.example", {"xn--bcher-kva", "example"}},
       {"ASCII with the user's own escapes", "a\\065\\.b.test", {"aA.b", "test"}},
+      // ASCII labels are asked as written; only the others need a clean A-label.
+      {"SRV owner name", "_srv.b\u00FCcher.test", {"_srv", "xn--bcher-kva", "test"}},
+      {"DMARC owner name", "_dmarc.b\u00FCcher.test", {"_dmarc", "xn--bcher-kva", "test"}},
+      {"underscore inside a label", "a_b.b\u00FCcher.test", {"a_b", "xn--bcher-kva", "test"}},
+      {"underscore label beside a look-alike",
+       "_srv.a\uFE68065.b\u00FC",
+       {"_srv", "a\uFE68065", "b\u00FC"}},
   };
   keptConnections kept;
   for (const auto& c : cases) {

@@ -75,10 +75,12 @@ attemptResult converseTcp(const connection& conn, std::span<const std::uint8_t> 
 }
 
 // One attempt over the protocol on a socket of its own, made once more on a new socket when the
-// network failed. The socket is closed at the end of each round.
+// network failed. The query is packed once the socket is open, so a server that cannot be reached
+// is the failure reported first; a query that cannot be packed is a failure of the attempt that is
+// not made again. The socket is closed at the end of each round.
 attemptResult attempt(protocol proto, const plainServer& server,
-                      const std::vector<ipAddress>& addresses, std::span<const std::uint8_t> wire,
-                      std::uint16_t id, std::chrono::milliseconds timeout) {
+                      const std::vector<ipAddress>& addresses, const dnsQuery& query,
+                      std::chrono::milliseconds timeout) {
   const auto name = protocolName(proto);
   attemptResult result = messageFailure(Error{});
   for (int round = 0; round < 2; ++round) {
@@ -90,8 +92,13 @@ attemptResult attempt(protocol proto, const plainServer& server,
           ioError{wrap(context, conn.error().error), false, conn.error().timedOut});
     }
     const auto until = std::chrono::steady_clock::now() + timeout;
-    result = proto == protocol::udp ? converseUdp(*conn, wire, id, until)
-                                    : converseTcp(*conn, wire, id, until);
+    const auto wire = packQuery(query, query.Id);
+    if (!wire) {
+      result = messageFailure(wire.error());
+    } else {
+      result = proto == protocol::udp ? converseUdp(*conn, *wire, query.Id, until)
+                                      : converseTcp(*conn, *wire, query.Id, until);
+    }
     const auto closing = closeConnection(*conn);
     if (!result)
       result.error().error = wrap(fmt::format("exchanging with {} over {}", server.address, name),
@@ -124,20 +131,15 @@ exchangeResult<dnsMessage> plainExchange(const plainServer& server, const dnsQue
                                          std::chrono::milliseconds timeout) {
   auto addresses = serverAddresses(server.host, server.port, timeout);
   if (!addresses) return plainFailure(addresses.error());
-  auto wire = packQuery(query, query.Id);
-  if (!wire) {
-    return plainFailure(
-        wrap(fmt::format("exchanging with {} over udp", server.address), wire.error()));
-  }
 
-  auto udp = attempt(protocol::udp, server, *addresses, *wire, query.Id, timeout);
+  auto udp = attempt(protocol::udp, server, *addresses, query, timeout);
   if (!udp) return finalFailure(protocol::udp, udp.error());
   if (!udp->truncated && checkQuestion(*udp->message.packet, query)) {
     return std::move(udp->message);
   }
 
   // A truncated answer, or one to another question, is asked again over TCP; that result is final.
-  auto tcp = attempt(protocol::tcp, server, *addresses, *wire, query.Id, timeout);
+  auto tcp = attempt(protocol::tcp, server, *addresses, query, timeout);
   if (!tcp) return finalFailure(protocol::tcp, tcp.error());
   if (auto matches = checkQuestion(*tcp->message.packet, query); !matches) {
     return plainFailure(matches.error());

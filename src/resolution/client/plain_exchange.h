@@ -15,8 +15,9 @@ namespace kelvaro {
 // query's ID. Each attempt (send and wait) is limited by the time-out and made once more after a
 // network failure; connecting and resolving the server's host name have one time-out each. Fails
 // with "dialing ...", "exchanging with <server> over <udp or tcp>: ..." or "bad question section:
-// ..."; the failure tells when a time limit ended the last attempt, and over which protocol. Writes
-// nothing.
+// ..."; the failure tells when a time limit ended the last attempt, and over which protocol. The
+// socket is opened before the query is packed, so a server that cannot be reached fails with
+// "dialing ..." even when the query could not be packed. Writes nothing.
 [[nodiscard]] exchangeResult<dnsMessage> plainExchange(const plainServer& server,
                                                        const dnsQuery& query,
                                                        std::chrono::milliseconds timeout);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <tuple>
 
 #include "base/regular_file.h"
@@ -14,6 +15,15 @@ constexpr std::size_t maxNameServers = 3;
 // Far above any real configuration; a file that is longer is read this far.
 constexpr std::size_t maxResolvConfBytes = std::size_t{64} * 1024;
 
+constexpr std::string_view nameServerKeyword = "nameserver";
+
+// As the C library reads the file: the keyword begins the line, in lower case, and a blank or a tab
+// follows it. An indented line, or one whose keyword runs into the address, names no server.
+bool isNameServerLine(std::string_view line) {
+  return line.starts_with(nameServerKeyword) && line.size() > nameServerKeyword.size() &&
+         (line[nameServerKeyword.size()] == ' ' || line[nameServerKeyword.size()] == '\t');
+}
+
 std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) {
   std::vector<ipAddress> found;
   auto head = readRegularFile(resolvConf, maxResolvConfBytes);
@@ -24,9 +34,10 @@ std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) 
   std::istringstream file(std::move(content));
   std::string line;
   while (found.size() < maxNameServers && std::getline(file, line)) {
-    std::istringstream words(line);
-    std::string keyword, value;
-    if (!(words >> keyword >> value) || keyword != "nameserver") continue;
+    if (!isNameServerLine(line)) continue;
+    std::istringstream words(line.substr(nameServerKeyword.size()));
+    std::string value;
+    if (!(words >> value)) continue;
     if (auto address = parseIp(value)) found.push_back(std::move(*address));
   }
   return found;

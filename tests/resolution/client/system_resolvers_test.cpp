@@ -56,6 +56,24 @@ TEST(SystemResolvers, ReadsSortsAndFiltersNameServers) {
        "# nameserver 192.0.2.1\nsearch x.test\nnameserver 01.2.3.4\noptions ndots:2\n",
        "127.0.0.1:53 [::1]:53"},
       {"empty file falls back", "", "127.0.0.1:53 [::1]:53"},
+      // The keyword begins the line, in lower case, with a blank or a tab after it.
+      {"leading blank", " nameserver 127.0.0.60\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
+      {"leading tab", "\tnameserver 127.0.0.60\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
+      {"indented line alone falls back", " nameserver 127.0.0.60\n", "127.0.0.1:53 [::1]:53"},
+      {"indented lines do not count towards three",
+       " nameserver 192.0.2.1\n\tnameserver 192.0.2.1\nnameserver 192.0.2.4\nnameserver "
+       "192.0.2.3\nnameserver 192.0.2.2\n",
+       "192.0.2.2:53 192.0.2.3:53 192.0.2.4:53"},
+      {"keyword in upper case", "NAMESERVER 127.0.0.60\nNameserver 127.0.0.61\n",
+       "127.0.0.1:53 [::1]:53"},
+      {"keyword glued to the address", "nameserver127.0.0.60\nnameserver 192.0.2.7\n",
+       "192.0.2.7:53"},
+      {"tab after the keyword", "nameserver\t127.0.0.60\n", "127.0.0.60:53"},
+      {"comment after the address",
+       "nameserver 127.0.0.60 # x\nnameserver 127.0.0.61\t; x\nnameserver 127.0.0.62 x\n",
+       "127.0.0.60:53 127.0.0.61:53 127.0.0.62:53"},
+      {"# or ; glued to the address", "nameserver 127.0.0.60#x\nnameserver 127.0.0.61;x\n",
+       "127.0.0.1:53 [::1]:53"},
   };
   for (const auto& c : cases) {
     const auto path = writeResolvConf(std::string(c.file));
