@@ -149,10 +149,11 @@ phase "Debian package"
 bash scripts/check-package.sh build-ci --second-build
 
 phase "sanitizer and fuzz build"
-# One clang build, unoptimised, with AddressSanitizer and UndefinedBehaviorSanitizer, of the suite
-# and of the libFuzzer targets.
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer, of the suite and of the
+# libFuzzer targets: at -O1, quick to build and fast enough for the targets, with assertions kept.
 CXX=clang++-16 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARO_WERROR=ON \
-  -DKELVARO_SANITIZE=ON -DKELVARO_FUZZ=ON -DBUILD_TESTING=ON
+  -DKELVARO_SANITIZE=ON -DKELVARO_FUZZ=ON -DBUILD_TESTING=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
 cmake --build build-asan
 
 phase "clang-tidy of the fuzz targets"
