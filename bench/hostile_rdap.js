@@ -9,6 +9,7 @@
 //                texts "a" (28 MB decoded)
 //   note-list:   the same list as the value of a note, which the report does not print
 //   fn-numbers:  an fn value that is a list of 2.3 million numbers 1e-999999999 (29.9 MB decoded)
+//   fn-deep:     1,500 fn values, each the text "a" inside 9,000 nested lists (27 MB decoded)
 //   bad-utf8:    a remark whose one text is 30 million bytes that are not UTF-8 (30 MB decoded)
 // Prints "ready", then "body <decoded bytes> <gzip bytes>" on standard error.
 'use strict';
@@ -28,11 +29,15 @@ const shapes = {
   'fn-list': () => property('fn', list('"a"', 7_000_000)),
   'note-list': () => property('note', list('"a"', 7_000_000)),
   'fn-numbers': () => property('fn', list('1e-999999999', 2_300_000)),
+  'fn-deep': () => properties(list(`["fn",{},"text",${'['.repeat(9000)}"a"${']'.repeat(9000)}]`, 1500)),
   'bad-utf8': () => Buffer.concat([Buffer.from(`${head}"remarks":"`), Buffer.alloc(30_000_000, 0xff),
                                    Buffer.from('"}')]),
 };
 function property(name, values) {
-  return `${head}"entities":[{"vcardArray":["vcard",[["${name}",{},"text",[${values}]]]]}]}`;
+  return properties(`["${name}",{},"text",[${values}]]`);
+}
+function properties(list) {
+  return `${head}"entities":[{"vcardArray":["vcard",[${list}]]}]}`;
 }
 if (!shapes[options.shape]) throw new Error(`unknown shape ${options.shape}`);
 const plain = Buffer.from(shapes[options.shape]());

@@ -14,11 +14,11 @@ ca=$work/ca.pem
 runs=${BENCH_RUNS:-60}
 # BENCH_ONLY=growth measures the growth table alone (BENCH_HOSTILE_RUNS: runs of each hostile
 # row); BENCH_GROWTH names its rows (default: all of them): record sizes in bytes and the hostile
-# shapes events, entities, vcard, fn-list, note-list, fn-numbers and bad-utf8
+# shapes events, entities, vcard, fn-list, note-list, fn-numbers, fn-deep and bad-utf8
 # (bench/hostile_rdap.js). The smallest size, 102400, is always measured: the others are compared
 # with it.
 only=${BENCH_ONLY:-all}
-read -r -a growth_rows <<<"${BENCH_GROWTH:-102400 1048576 10485760 events entities vcard fn-list note-list fn-numbers bad-utf8}"
+read -r -a growth_rows <<<"${BENCH_GROWTH:-102400 1048576 10485760 events entities vcard fn-list note-list fn-numbers fn-deep bad-utf8}"
 data=$work/data
 mkdir -p "$data"
 : >"$work/fixtures.log"
@@ -251,7 +251,7 @@ shapes=()
 for row in "${growth_rows[@]}"; do
   case $row in
     102400) ;;
-    events | entities | vcard | fn-list | note-list | fn-numbers | bad-utf8) shapes+=("$row") ;;
+    events | entities | vcard | fn-list | note-list | fn-numbers | fn-deep | bad-utf8) shapes+=("$row") ;;
     *[!0-9]* | '') echo "bench: unknown growth row $row" >&2; exit 1 ;;
     *) sizes+=("$row") ;;
   esac

@@ -156,6 +156,7 @@ const shapeNames = { events: '10 million `{}` events', entities: '10 million `{}
                      'fn-list': 'a printed vCard value of 7 million texts',
                      'note-list': 'an unprinted vCard value of 7 million texts',
                      'fn-numbers': 'a printed vCard value of 2.3 million numbers 1e-999999999',
+                     'fn-deep': '1,500 printed vCard values, each nested 9,000 lists deep',
                      'bad-utf8': 'one skipped text of 30 million bytes that are not UTF-8' };
 const rows = Object.keys(figures).filter((k) => k.startsWith('body.')).map((k) => k.slice(5));
 const sizes = rows.filter((r) => !(r in shapeNames)).sort((a, b) => Number(a) - Number(b))

@@ -3,13 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
+#include <utility>
 #include <vector>
 
-#include "registration/record/kept_value.h"
+#include "registration/report/member_order.h"
 
 namespace kelvaro {
 
@@ -43,94 +44,6 @@ struct pieceWriter {
   }
 };
 
-// The byte that the escape at the start of rest stands for; rest moves past it. Kept texts escape
-// only the quote, the backslash and the control characters, so every escape is one byte.
-char unescape(std::string_view& rest) {
-  const char letter = rest.size() > 1 ? rest[1] : '\\';
-  rest.remove_prefix(std::min<std::size_t>(rest.size(), 2));
-  switch (letter) {
-    case 'b':
-      return '\b';
-    case 'f':
-      return '\f';
-    case 'n':
-      return '\n';
-    case 'r':
-      return '\r';
-    case 't':
-      return '\t';
-    case 'u': {
-      const std::size_t digits = std::min<std::size_t>(rest.size(), 4);
-      unsigned value = 0;
-      std::from_chars(rest.data(), rest.data() + digits, value, 16);
-      rest.remove_prefix(digits);
-      return static_cast<char>(value);
-    }
-    default:
-      return letter;
-  }
-}
-
-// The decoded bytes of a kept JSON text, one at a time: -1 after the last.
-struct textBytes {
-  std::string_view rest;  // after the opening quote
-  int next() {
-    if (rest.empty() || rest.front() == '"') return -1;
-    if (rest.front() == '\\') return static_cast<unsigned char>(unescape(rest));
-    const auto byte = static_cast<unsigned char>(rest.front());
-    rest.remove_prefix(1);
-    return byte;
-  }
-};
-
-// Orders member names by their decoded bytes, as a map of names would.
-bool nameBefore(std::string_view left, std::string_view right) {
-  textBytes a{left.substr(1)};
-  textBytes b{right.substr(1)};
-  while (true) {
-    const int x = a.next();
-    const int y = b.next();
-    if (x != y) return x < y;
-    if (x < 0) return false;
-  }
-}
-
-bool sameName(std::string_view left, std::string_view right) {
-  return !nameBefore(left, right) && !nameBefore(right, left);
-}
-
-std::string_view nameAt(std::string_view members, std::uint32_t at) {
-  return keptIterator{members.substr(at)}.text();
-}
-
-// The value of the member at that offset.
-std::string_view valueAt(std::string_view members, std::uint32_t at) {
-  return keptIterator{members.substr(at + nameAt(members, at).size() + 1)}.text();
-}
-
-// The offsets of an object's members in the order they are printed: by name, the last of each
-// name only.
-std::vector<std::uint32_t> memberOrder(std::string_view members) {
-  std::vector<std::uint32_t> order;
-  for (std::size_t at = 0; at < members.size();) {
-    order.push_back(static_cast<std::uint32_t>(at));
-    at += nameAt(members, order.back()).size() + 1;
-    at += keptIterator{members.substr(at)}.text().size() + 1;
-  }
-  const auto byName = [members](std::uint32_t a, std::uint32_t b) {
-    return nameBefore(nameAt(members, a), nameAt(members, b));
-  };
-  std::stable_sort(order.begin(), order.end(), byName);
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i + 1 < order.size() && sameName(nameAt(members, order[i]), nameAt(members, order[i + 1])))
-      continue;
-    order[kept++] = order[i];
-  }
-  order.resize(kept);
-  return order;
-}
-
 std::string numberText(std::string_view written) {
   const std::string copy(written);
   const double value = std::strtod(copy.c_str(), nullptr);
@@ -143,72 +56,122 @@ struct openValue {
   bool object;
   bool asJson;             // elements are written as compact JSON (inside an object's marker)
   std::string_view close;  // written after the last element
-  std::string_view inner;  // the text inside the brackets
-  keptIterator next;       // a list's next element
-  std::vector<std::uint32_t> order;  // an object's members, by offset
-  std::size_t done = 0;              // elements printed
+  // An object's members in print order, when that is not the order they are written in: printing
+  // goes to each in turn, and on past the object once the one written last has been printed.
+  std::span<const std::uint32_t> order;
+  std::size_t lastWritten = 0;  // where the name of the member written last begins
+  std::size_t end = 0;          // just past that member's value, once it is printed
+  bool inLast = false;          // that member's value is being printed
+  std::size_t done = 0;         // members printed, in print order
 };
 
-// Writes a scalar whole, or the start of a list or object and opens it.
-void begin(std::string_view value, bool asJson, pieceWriter& out, std::vector<openValue>& open) {
-  const char first = value.front();
-  const std::string_view inner = value.substr(1, value.size() >= 2 ? value.size() - 2 : 0);
-  if (first == '[') {
-    out.add("[");
-    open.push_back({false, asJson, "]", inner, keptIterator{inner}, {}});
-  } else if (first == '{') {
-    out.add(asJson ? "{" : "(object {");
-    open.push_back({true, true, asJson ? "}" : "})", inner, {}, memberOrder(inner)});
-  } else if (asJson) {
-    out.add(first == '-' || (first >= '0' && first <= '9') ? numberText(value) : value);
-  } else if (first == '"') {
-    for (std::string_view rest = inner; !rest.empty();) {
-      const auto plain = std::min(rest.find('\\'), rest.size());
-      out.add(rest.substr(0, plain));
-      rest.remove_prefix(plain);
-      if (!rest.empty()) {
-        const char byte = unescape(rest);
-        out.add({&byte, 1});
+// Prints a kept value by reading its text once from start to end, except where an object's
+// members print in another order than written: those are read in print order instead.
+struct printer {
+  keptScan scan;
+  pieceWriter out;
+  std::vector<openValue> open;
+  memberOrders orders;  // for the object being printed that holds the others
+  std::size_t at = 0;   // where the text is read
+
+  // Writes the scalar at `at` whole, or the start of the list or object there and opens it.
+  void begin(bool asJson) {
+    const std::string_view json = scan.Json;
+    if (at >= json.size()) return;
+    const char first = json[at];
+    if (first == '[' || first == '{') {
+      ++scan.Read;
+      if (first == '[') {
+        out.add("[");
+        open.push_back({false, asJson, "]", {}});
+      } else {
+        if (at < orders.Start || at >= orders.End) orders = findMemberOrders(scan, at);
+        const auto order = printOrder(orders, at);
+        out.add(asJson ? "{" : "(object {");
+        open.push_back({true, true, asJson ? "}" : "})", order});
+        if (!order.empty())
+          open.back().lastWritten = orders.Start + *std::ranges::max_element(order);
       }
+      ++at;
+      return;
     }
-  } else if (first == 't' || first == 'f') {
-    out.add(first == 't' ? "(bool true)" : "(bool false)");
-  } else if (first == 'n') {
-    out.add("(null)");
-  } else {
-    out.add("(number " + numberText(value) + ")");
+    const std::size_t end = first == '"' ? scan.textEnd(at) : scan.scalarEnd(at);
+    const std::string_view value = json.substr(at, end - at);
+    at = end;
+    if (asJson) {
+      out.add(first == '-' || (first >= '0' && first <= '9') ? numberText(value) : value);
+    } else if (first == '"') {
+      for (std::string_view rest = value.substr(1, value.size() - 2); !rest.empty();) {
+        const auto plain = std::min(rest.find('\\'), rest.size());
+        out.add(rest.substr(0, plain));
+        rest.remove_prefix(plain);
+        if (!rest.empty()) {
+          const char byte = unescapeKept(rest);
+          out.add({&byte, 1});
+        }
+      }
+    } else if (first == 't' || first == 'f') {
+      out.add(first == 't' ? "(bool true)" : "(bool false)");
+    } else if (first == 'n') {
+      out.add("(null)");
+    } else {
+      out.add("(number " + numberText(value) + ")");
+    }
   }
-}
+
+  // Prints the next element of the innermost open value, or closes it.
+  void step() {
+    openValue& top = open.back();
+    const std::string_view json = scan.Json;
+    if (!top.order.empty()) {
+      if (std::exchange(top.inLast, false)) top.end = at;
+      if (top.done == top.order.size()) {
+        out.add(top.close);
+        at = top.end + 1;
+        open.pop_back();
+        return;
+      }
+      if (top.done > 0) out.add(",");
+      const std::size_t name = orders.Start + top.order[top.done++];
+      at = scan.textEnd(name) + 1;  // past the colon
+      ++scan.Read;
+      out.add(json.substr(name, at - name));
+      top.inLast = name == top.lastWritten;
+      begin(true);  // may open a value: top is not used after it
+      return;
+    }
+    const char next = at < json.size() ? json[at] : ']';
+    if (next == ']' || next == '}') {
+      ++scan.Read;
+      ++at;
+      out.add(top.close);
+      open.pop_back();
+      return;
+    }
+    if (next == ',') {
+      ++scan.Read;
+      ++at;
+      out.add(top.asJson ? "," : " ");
+    }
+    if (top.object) {
+      const std::size_t name = at;
+      at = scan.textEnd(name) + 1;
+      ++scan.Read;
+      out.add(json.substr(name, at - name));
+    }
+    begin(top.asJson);
+  }
+};
 
 }  // namespace
 
-void writeVcardText(std::string_view keptJson, const std::function<void(std::string_view)>& write) {
-  if (keptJson.empty()) return;
-  pieceWriter out{write, {}};
-  std::vector<openValue> open;
-  begin(keptJson, false, out, open);
-  while (!open.empty()) {
-    openValue& top = open.back();
-    const bool more = top.object ? top.done < top.order.size() : !top.next.rest.empty();
-    if (!more) {
-      out.add(top.close);
-      open.pop_back();
-      continue;
-    }
-    if (top.done++ > 0) out.add(top.asJson ? "," : " ");
-    std::string_view element;
-    if (top.object) {
-      const std::uint32_t at = top.order[top.done - 1];
-      out.add(nameAt(top.inner, at));
-      out.add(":");
-      element = valueAt(top.inner, at);
-    } else {
-      element = top.next.text();
-      ++top.next;
-    }
-    begin(element, top.asJson, out, open);  // may open a value: top is not used after it
-  }
-  out.pass(true);
+std::size_t writeVcardText(std::string_view keptJson,
+                           const std::function<void(std::string_view)>& write) {
+  printer print{{keptJson}, {write, {}}, {}, {}};
+  print.begin(false);
+  while (!print.open.empty()) print.step();
+  print.out.pass(true);
+  return print.scan.Read;
 }
 
 std::string vcardText(std::string_view keptJson) {

@@ -1,6 +1,7 @@
 // The registration report printed from decoded records.
 #include "registration/report/whois_report.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "registration/record/whois_decode.h"
@@ -68,6 +69,12 @@ TEST(VCardText, MarksValuesThatAreNoText) {
   const std::size_t deep = 9990;
   std::string deepObject = "1";
   for (std::size_t i = 0; i < deep; ++i) deepObject = R"({"k":)" + deepObject + "}";
+  std::string deepUnordered = "[]";
+  std::string deepSorted = "[]";
+  for (std::size_t i = 0; i < deep / 2; ++i) {
+    deepUnordered = R"({"b":0,"a":)" + deepUnordered + "}";
+    deepSorted = R"({"a":)" + deepSorted + R"(,"b":0})";
+  }
   struct {
     std::string json, want;
   } const cases[] = {
@@ -90,15 +97,61 @@ TEST(VCardText, MarksValuesThatAreNoText) {
        "\u0085"
        R"(","z":null}}))"},
       {R"([{"":[null,"\n"]}])", R"([(object {"":[null,"\n"]})])"},
+      {R"([{"a":1,"c":2,"b":{"y":0,"x":1}},"after",{"a":1,"a":{"b":[2]}},{}])",
+       R"([(object {"a":1,"b":{"x":1,"y":0},"c":2}) after (object {"a":{"b":[2]}}) (object {})])"},
+      {R"({"b":{"d":1,"c":[{"f":1,"e":2},{"g":1}]},"a":[{"y":[{"q":1,"p":2}],"x":2}]})",
+       R"((object {"a":[{"x":2,"y":[{"p":2,"q":1}]}],"b":{"c":[{"e":2,"f":1},{"g":1}],"d":1}}))"},
       {std::string(deep, '[') + std::string(deep, ']'),
        std::string(deep, '[') + std::string(deep, ']')},
       {deepObject, "(object " + deepObject + ")"},
+      {deepUnordered, "(object " + deepSorted + ")"},
   };
   for (const auto& c : cases) {
     const auto record =
         decodeWhois(R"({"entities":[{"vcardArray":[)" + std::string(c.json) + "]}]}");
     ASSERT_TRUE(record.has_value()) << c.json.substr(0, 80);
     EXPECT_EQ(vcardText(record->Entities[0].VCardArray[0].Text), c.want) << c.json.substr(0, 80);
+  }
+}
+
+// Printing reads each byte of the kept text a few times at most, however deep the value: finding
+// where a nested element ends must not scan it again at every level.
+TEST(VCardText, ReadsItsTextAFewTimesWhateverItsNesting) {
+  const std::size_t deep = 9990;
+  const auto nest = [](std::size_t levels, std::string_view open, std::string_view inner,
+                       std::string_view close) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += open;
+    text += inner;
+    for (std::size_t i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  std::string wide = "[";
+  for (int i = 0; i < 3000; ++i) wide += R"("a",[1,{"k":null}],)";
+  wide += "true]";
+  std::string wideObject = "{";
+  for (int i = 3000; i > 0; --i)
+    wideObject += fmt::format(R"("k{}":[{{"b":{},"a":0}}],)", i % 700, i);
+  wideObject += R"("":0})";
+  struct {
+    std::string_view name;
+    std::string json;
+  } const cases[] = {
+      {"lists", nest(deep, "[", R"("a")", "]")},
+      {"lists with texts beside", nest(deep, R"(["x",)", "[]", R"(,"y"])")},
+      {"objects in name order", nest(deep, R"({"k":)", "1", "}")},
+      {"objects out of name order", nest(deep / 2, R"({"b":0,"a":)", "[]", "}")},
+      {"objects in lists", nest(deep / 2, R"([{"b":[],"a":)", "0", "}]")},
+      {"one wide list", wide},
+      {"one wide object", wideObject},
+  };
+  for (const auto& c : cases) {
+    const auto record = decodeWhois(R"({"entities":[{"vcardArray":[)" + c.json + "]}]}");
+    ASSERT_TRUE(record.has_value()) << c.name;
+    const std::string kept = record->Entities[0].VCardArray[0].Text;
+    const std::size_t read = writeVcardText(kept, [](std::string_view) {});
+    EXPECT_GE(read, kept.size()) << c.name;
+    EXPECT_LE(read, 3 * kept.size()) << c.name;
   }
 }
 
