@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of a build folder for a few seconds over its seed corpus
 # (fuzz/corpus/<name>/), two targets at a time (libFuzzer runs on one core), and fails when one finds
-# anything. A file fuzz/<name>.options adds that target's own flags (for example a time limit for
-# one input). New inputs go to a scratch folder: the seeds are only read. The report that a target
+# anything. A file fuzz/<name>.options adds that target's own flags, one a line (for example a time
+# limit for one input). New inputs go to a scratch folder: the seeds are only read. The report that a target
 # writes to standard error is silenced (-close_fd_mask=2); libFuzzer's own output stays in its log.
 # usage: fuzz.sh BUILD_FUZZ_FOLDER [SECONDS]
 set -euo pipefail
@@ -19,7 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
 run_target() {
   local target="$1" name options=() status=0
   name="$(basename "$target" _fuzz)"
-  if [ -f "fuzz/$name.options" ]; then read -r -a options <"fuzz/$name.options"; fi
+  if [ -f "fuzz/$name.options" ]; then mapfile -t options <"fuzz/$name.options"; fi
   mkdir -p "$scratch/$name"
   timeout $((seconds + 60)) "$target" -max_total_time="$seconds" -close_fd_mask=2 "${options[@]}" \
     -artifact_prefix="$artifacts/$name-" "$scratch/$name" "fuzz/corpus/$name" \
