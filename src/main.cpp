@@ -99,7 +99,8 @@ void checkStage(const Result<T>& result, std::string_view context = {}) {
 }
 
 [[noreturn]] void runSequence() {
-  // The backstop for what the platform reads or waits on beyond the stages' own limits.
+  // The backstop for what the platform reads or waits on beyond the stages' own limits, up to the
+  // decoded record.
   watchRunDeadline(runDeadline(settings::_timeout, settings::_timeoutWhois));
   runWaitingFor("can't get system resolvers");
   checkStage(guarded([] { return resolverStage("/etc/resolv.conf"); }),
@@ -113,6 +114,8 @@ void checkStage(const Result<T>& result, std::string_view context = {}) {
   runWaitingFor("can't finish whois request");
   const auto record = guarded([&] { return doWhois(*address, *tls); });
   checkStage(record, "can't finish whois request");
+  // The record is complete: the report waits only on the reader of standard error, however slow.
+  stopRunDeadline();
   checkStage(guarded([&]() -> Result<void> {
                printWhoisReport(*record);
                return {};
