@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <new>
 #include <optional>
 
 #include "https/connect_watch.h"
@@ -54,16 +55,24 @@ struct requestOutcome {
   std::string proxy;  // "" when the request went directly
 };
 
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+// Running out of memory ends the transfer (a count that is not the line's) and is kept for judge.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& request = *static_cast<requestState*>(user);
   const std::string_view line(data, size * count);
-  if (trackHeader(request.responses, line) == headerStep::finalHeader) {
-    request.exchange->finalHeader(request.url);
+  try {
+    if (trackHeader(request.responses, line) == headerStep::finalHeader) {
+      request.exchange->finalHeader(request.url);
+    }
+  } catch (const std::bad_alloc&) {
+    request.responses.outOfMemory = true;
+    // The final header was not taken in: the request failed before its source line.
+    request.responses.headerDone = false;
+    return 0;
   }
   return line.size();
 }
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& request = *static_cast<requestState*>(user);
   bodyBuffer& body = request.exchange->body;
   return takeBody(request.responses, {data, size * count}, body.size(), maxBodyBytes,
@@ -155,12 +164,16 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
     return withLocalFileNote(curlCause(outcome.code, told.c_str(), controlCharacters::escaped),
                              outcome.code, *exchange.tls);
   };
+  // Whatever else the request saw, a callback that ran out of memory ended it.
+  if (responses.outOfMemory || exchange.watch.outOfMemory) {
+    if (responses.headerDone) return fail("out of memory");
+    return std::unexpected(requestError(url, "out of memory"));
+  }
   if (responses.headerDone) {
     if (outcome.code == CURLE_OK) return std::nullopt;
     if (responses.tooLarge) {
       return fail(fmt::format("response body is larger than {} MiB", maxBodyBytes >> 20));
     }
-    if (responses.outOfMemory) return fail("out of memory");
     if (outcome.code == CURLE_OPERATION_TIMEDOUT) {
       return fail("request cancelled (client time-out passed while reading body)");
     }
