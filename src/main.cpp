@@ -26,6 +26,11 @@
 namespace kelvaro {
 namespace {
 
+// Running out of memory ends the run as a critical error from the very first allocation: this runs
+// before the static initialisers of the program and of the C++ library linked into it (a
+// constructor of priority 101 comes before them all), which allocate too.
+[[gnu::constructor(101)]] void endOutOfMemoryFromTheStart() { endOutOfMemoryAsCriticalError(); }
+
 // Guards the run against the surroundings it was started in, before anything else runs. A run
 // started with 0, 1 or 2 closed would get that number for the first socket it opens, and the
 // report writer would then write into the connection: /dev/null takes each such place first. When
@@ -40,7 +45,6 @@ void prepareProcess() {
     if (open("/dev/null", O_RDWR) != fd) std::_Exit(1);
   }
   std::signal(SIGPIPE, SIG_IGN);
-  endOutOfMemoryAsCriticalError();
   settleLocalZone();
 }
 
@@ -95,7 +99,8 @@ void checkStage(const Result<T>& result, std::string_view context = {}) {
 }
 
 [[noreturn]] void runSequence() {
-  // The backstop for what the platform reads or waits on beyond the stages' own limits.
+  // The backstop for what the platform reads or waits on beyond the stages' own limits, up to the
+  // decoded record.
   watchRunDeadline(runDeadline(settings::_timeout, settings::_timeoutWhois));
   runWaitingFor("can't get system resolvers");
   checkStage(guarded([] { return resolverStage("/etc/resolv.conf"); }),
@@ -109,7 +114,13 @@ void checkStage(const Result<T>& result, std::string_view context = {}) {
   runWaitingFor("can't finish whois request");
   const auto record = guarded([&] { return doWhois(*address, *tls); });
   checkStage(record, "can't finish whois request");
-  printWhoisReport(*record);
+  // The record is complete: the report waits only on the reader of standard error, however slow.
+  stopRunDeadline();
+  checkStage(guarded([&]() -> Result<void> {
+               printWhoisReport(*record);
+               return {};
+             }),
+             "can't print whois report");
   std::exit(0);
 }
 

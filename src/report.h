@@ -54,19 +54,25 @@ void line(const Args&... values) {
 
 // The critical-error exit for a signal handler: writes "Critical error: " and the texts (at most
 // three) as one line with one write of its own, taking no lock and allocating nothing, and ends the
-// process at once with status 1.
+// process at once with status 1. The line starts with a line end when what was written before it
+// left a line open (a line made in parts, or a write that the signal cut short).
 [[noreturn]] void checkFromSignal(std::string_view first, std::string_view second,
                                   std::string_view third);
 
-// The critical-error exit. When err holds an error it writes "Critical error: " and its text as one
-// line, allocating nothing, and ends the process at once with status 1, running no clean-up; with
-// no error it returns at once.
+// The critical-error exit. When err holds an error it writes "Critical error: " and its text as a
+// line of its own (behind a line end when what was written before it left a line open), allocating
+// nothing, and ends the process at once with status 1, running no clean-up; with no error it
+// returns at once. Called on a thread that holds the writer's lock, it writes without waiting for
+// it.
 void check(const std::optional<Error>& err);
 
 // From the call on, running out of memory where nothing handles it (an allocation that fails
 // outside a stage's own guard, or in a thread of the program's own) ends the process as the
-// critical-error exit does, with "Critical error: out of memory" and status 1, never an abort. Any
-// other exception that escapes still aborts.
+// critical-error exit does, with "Critical error: out of memory" and status 1, never an abort or a
+// wait for the writer's lock that the same thread holds. Any other exception that escapes still
+// aborts. A little memory is set aside for the first failed allocation to give back, so that the
+// exception and the failure's line can still be made; when even that cannot be set aside, the
+// process ends at once with the same line. Called once, at start-up.
 void endOutOfMemoryAsCriticalError();
 
 }  // namespace kelvaro

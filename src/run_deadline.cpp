@@ -48,6 +48,8 @@ void watchRunDeadline(std::chrono::seconds limit) {
   ::alarm(static_cast<unsigned>(limit.count()));
 }
 
+void stopRunDeadline() { ::alarm(0); }
+
 void runWaitingFor(const char* step) { waitingFor.store(step); }
 
 }  // namespace kelvaro

@@ -1,5 +1,6 @@
-// The whole run's backstop: a deadline just past the longest run that the stages' own time limits
-// allow, for what the platform reads or waits on by itself where no limit of a stage reaches.
+// The run's backstop: a deadline just past the longest run that the stages' own time limits allow,
+// for what the platform reads or waits on by itself where no limit of a stage reaches. It covers
+// the stages that wait on the network and the platform, up to the decoded record; not the report.
 #pragma once
 
 #include <chrono>
@@ -15,11 +16,15 @@ namespace kelvaro {
 // (no deadline) when either time-out is zero, which means no limit at all.
 [[nodiscard]] std::chrono::seconds runDeadline(std::int64_t dnsTimeout, std::int64_t rdapTimeout);
 
-// Starts the watch (an alarm signal): when limit passes before the process has ended, it
+// Starts the watch (an alarm signal): when limit passes before the watch is stopped, it
 // writes "Critical error: " with the step that was still waiting (the last text given to
 // runWaitingFor) and that the run outlived its limit, through checkFromSignal, and ends the
 // process with status 1. A zero limit starts nothing. Called at most once.
 void watchRunDeadline(std::chrono::seconds limit);
+
+// Stops the watch: from now on the run waits on nothing that the deadline covers (the report, which
+// may wait only on the reader of standard error, follows). Safe when no watch was started.
+void stopRunDeadline();
 
 // Names what the run waits on from now on, in the run sequence's words for the stage ("can't
 // finish DNS lookup"). The text must live until the process ends (a literal).

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "report.h"
+
 using namespace kelvaro;
 
 TEST(RunDeadline, IsJustPastTheLongestRunTheLimitsAllow) {
@@ -33,4 +35,22 @@ TEST(RunDeadlineDeathTest, EndsTheRunNamingTheWaitingStep) {
       testing::ExitedWithCode(1),
       "^Critical error: can't finish whois request: still waiting after 1 s, past every time "
       "limit of the run\n$");
+}
+
+// A line still being written when the deadline passes is cut there, and the deadline's line starts
+// a line of its own.
+TEST(RunDeadlineDeathTest, StartsItsLineOnALineOfItsOwn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        watchRunDeadline(std::chrono::seconds(1));
+        runWaitingFor("can't finish whois request");
+        report::messageInParts([](const report::partWriter& write) {
+          write("\tFull Name:\tvvvv");
+          std::this_thread::sleep_for(std::chrono::seconds(30));
+        });
+      },
+      testing::ExitedWithCode(1),
+      "^\tFull Name:\tvvvv\nCritical error: can't finish whois request: still waiting after 1 s, "
+      "past every time limit of the run\n$");
 }

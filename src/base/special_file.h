@@ -21,4 +21,7 @@ namespace kelvaro {
 // nothing otherwise (a missing file included, which the C library handles).
 [[nodiscard]] std::optional<Error> hostLookupRefusal();
 
+// Whether hostLookupRefusal would refuse, told without allocating, for a callback of a C library.
+[[nodiscard]] bool hostLookupRefused() noexcept;
+
 }  // namespace kelvaro

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <new>
 
 #include "https/cert_bundle.h"
 
@@ -12,7 +13,11 @@ namespace kelvaro {
 
 namespace {
 
-using folderList = std::vector<std::string>;
+// What a look-up searches, and where it says that a search ran out of memory.
+struct folderSearch {
+  std::vector<std::string> folders;
+  bool* outOfMemory;
+};
 
 struct lookupMethodDeleter {
   void operator()(X509_LOOKUP_METHOD* p) const noexcept { X509_LOOKUP_meth_free(p); }
@@ -31,16 +36,12 @@ void loadHashedFiles(X509_STORE* store, const std::string& folder, unsigned long
 // The look-up's answer: the store's object of that kind and subject, found once the folders'
 // files are in the store. Like OpenSSL's own folder look-up, it hands back the store's object
 // without a reference of its own; the caller takes one.
-int folderGetBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
-                       X509_OBJECT* found) {
-  if (type != X509_LU_X509 && type != X509_LU_CRL) return 0;
-  const auto* folders = static_cast<const folderList*>(X509_LOOKUP_get_method_data(lookup));
-  X509_STORE* store = X509_LOOKUP_get_store(lookup);
-  if (folders == nullptr || store == nullptr) return 0;
+int searchFolders(const folderSearch& search, X509_STORE* store, X509_LOOKUP_TYPE type,
+                  const X509_NAME* name, X509_OBJECT* found) {
   int ok = 0;
   const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
   if (ok == 0) return 0;
-  for (const auto& folder : *folders) {
+  for (const auto& folder : search.folders) {
     loadHashedFiles(store, folder, hash, type == X509_LU_CRL);
     if (!X509_STORE_lock(store)) return 0;
     X509_OBJECT* object =
@@ -65,8 +66,27 @@ int folderGetBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NA
   return 0;
 }
 
-void folderFree(X509_LOOKUP* lookup) {
-  delete static_cast<folderList*>(X509_LOOKUP_get_method_data(lookup));
+// Called by OpenSSL when verification needs an issuer or a revocation list. A search that fails
+// (out of memory) finds nothing, with OpenSSL's reason on its error queue.
+int folderGetBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+                       X509_OBJECT* found) noexcept {
+  if (type != X509_LU_X509 && type != X509_LU_CRL) return 0;
+  const auto* search = static_cast<const folderSearch*>(X509_LOOKUP_get_method_data(lookup));
+  X509_STORE* store = X509_LOOKUP_get_store(lookup);
+  if (search == nullptr || store == nullptr) return 0;
+  try {
+    return searchFolders(*search, store, type, name, found);
+  } catch (const std::bad_alloc&) {
+    *search->outOfMemory = true;
+    ERR_raise(ERR_LIB_X509, ERR_R_MALLOC_FAILURE);
+  } catch (...) {
+    ERR_raise(ERR_LIB_X509, ERR_R_INTERNAL_ERROR);
+  }
+  return 0;
+}
+
+void folderFree(X509_LOOKUP* lookup) noexcept {
+  delete static_cast<folderSearch*>(X509_LOOKUP_get_method_data(lookup));
   X509_LOOKUP_set_method_data(lookup, nullptr);
 }
 
@@ -86,10 +106,11 @@ const X509_LOOKUP_METHOD* folderMethod() {
 
 }  // namespace
 
-Result<void> addCertificateFolders(X509_STORE* store, std::vector<std::string> folders) {
+Result<void> addCertificateFolders(X509_STORE* store, std::vector<std::string> folders,
+                                   bool& outOfMemory) {
   const X509_LOOKUP_METHOD* method = folderMethod();
   if (method == nullptr) return fail("adding certificate folders: out of memory");
-  auto owned = std::make_unique<folderList>(std::move(folders));
+  auto owned = std::make_unique<folderSearch>(folderSearch{std::move(folders), &outOfMemory});
   X509_LOOKUP* lookup = X509_STORE_add_lookup(store, const_cast<X509_LOOKUP_METHOD*>(method));
   if (lookup == nullptr) return fail("adding certificate folders: out of memory");
   X509_LOOKUP_set_method_data(lookup, owned.release());

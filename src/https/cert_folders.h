@@ -14,9 +14,12 @@ namespace kelvaro {
 // lists of a subject when verification asks for them: the files "<hash>.0", "<hash>.1", ... (and
 // "<hash>.r0", ... for revocation lists), hash being the subject's name hash, up to the first
 // number that cannot be used. Each file is read as loadCertificateBundle reads it, so a FIFO or a
-// device under such a name ends the search there instead of making the handshake wait. Fails only
-// when OpenSSL cannot make the look-up (out of memory).
+// device under such a name ends the search there instead of making the handshake wait. A search
+// that runs out of memory finds nothing (OpenSSL's own answer for a failed look-up) and sets
+// outOfMemory, which must outlive the store. Fails only when OpenSSL cannot make the look-up (out
+// of memory).
 [[nodiscard]] Result<void> addCertificateFolders(X509_STORE* store,
-                                                 std::vector<std::string> folders);
+                                                 std::vector<std::string> folders,
+                                                 bool& outOfMemory);
 
 }  // namespace kelvaro

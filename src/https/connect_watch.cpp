@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 
 #include "https/curl_options.h"
 
@@ -22,38 +23,55 @@ bool isConnected(curl_socket_t socket) {
   return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
 
-curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) noexcept {
   auto& watch = *static_cast<connectWatch*>(user);
   const int made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
   if (made < 0) return CURL_SOCKET_BAD;
-  watch.sockets.push_back(made);
+  try {
+    watch.sockets.push_back(made);
+  } catch (const std::bad_alloc&) {
+    close(made);
+    watch.outOfMemory = true;
+    return CURL_SOCKET_BAD;
+  }
   return made;
 }
 
-int closeSocket(void* user, curl_socket_t socket) {
+int closeSocket(void* user, curl_socket_t socket) noexcept {
   auto& watch = *static_cast<connectWatch*>(user);
   std::erase(watch.sockets, socket);
   return close(socket);
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& watch = *static_cast<connectWatch*>(user);
+// Whether a limit of the request's connection phase has passed; exceeded then says which.
+bool limitPassed(connectWatch& watch) {
   curl_off_t requestSent = 0;
   curl_easy_getinfo(watch.easy, CURLINFO_PRETRANSFER_TIME_T, &requestSent);
-  if (requestSent > 0) return 0;
+  if (requestSent > 0) return false;
   const auto now = connectWatch::clock::now();
   if (!watch.connectedAt && std::any_of(watch.sockets.begin(), watch.sockets.end(), isConnected)) {
     watch.connectedAt = now;
   }
   if (!watch.connectedAt && now - watch.requestStart > watch.connectLimit) {
     watch.exceeded = "connection attempt timed out after " + secondsText(watch.connectLimit);
-    return 1;
+    return true;
   }
   if (watch.connectedAt && watch.https && now - *watch.connectedAt > watch.handshakeLimit) {
     watch.exceeded = "TLS handshake timed out after " + secondsText(watch.handshakeLimit);
+    return true;
+  }
+  return false;
+}
+
+// A non-zero answer cancels the transfer.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto& watch = *static_cast<connectWatch*>(user);
+  try {
+    return limitPassed(watch) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    watch.outOfMemory = true;
     return 1;
   }
-  return 0;
 }
 
 }  // namespace
@@ -79,6 +97,7 @@ void startRequest(connectWatch& watch, bool https) {
   watch.connectedAt.reset();
   watch.https = https;
   watch.exceeded.reset();
+  watch.outOfMemory = false;
 }
 
 }  // namespace kelvaro

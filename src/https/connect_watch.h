@@ -29,13 +29,16 @@ struct connectWatch {
   std::optional<clock::time_point> connectedAt;
   bool https = false;
   std::optional<std::string> exceeded;  // set when a limit passed and the request was cancelled
+  bool outOfMemory = false;             // a callback ran out of memory and failed the request
 };
 
 // Makes the handle open its sockets through the watch and consult it while it transfers. The
-// watch must outlive the handle's transfers and stay where it is.
+// watch must outlive the handle's transfers and stay where it is. When a callback runs out of
+// memory, the socket it opened is closed again, the request fails in libcurl's terms (no socket, or
+// cancelled) and outOfMemory is set.
 [[nodiscard]] Result<void> attachConnectWatch(CURL* easy, connectWatch& watch);
 
-// Starts the clock for the next request.
+// Starts the clock for the next request and forgets how the last one ended.
 void startRequest(connectWatch& watch, bool https);
 
 }  // namespace kelvaro

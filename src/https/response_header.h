@@ -40,7 +40,7 @@ struct responseTrack {
   bool redirect = false;                // the last block ended as a redirect to follow
   std::size_t skippedBody = 0;          // bytes of bodies that are not the final one
   bool tooLarge = false;                // the final body passed its limit
-  bool outOfMemory = false;             // keeping a piece of the final body ran out of memory
+  bool outOfMemory = false;             // a callback ran out of memory and stopped the transfer
 };
 
 // What a header line was to the track.

@@ -30,14 +30,15 @@ const char* environmentValue(const char* name) {
 }
 
 // Folders are searched by subject hash when a handshake needs an issuer, so nothing is parsed up
-// front; only an explicit bundle file is read whole. Why that file added nothing is kept for the
-// failure of a handshake that could not be verified.
-x509Store buildStore(std::optional<Error>& refusedFile) {
+// front; only an explicit bundle file is read whole. Why that file added nothing, and whether a
+// search of the folders ran out of memory, are kept for the failure of a handshake that could not
+// be verified.
+x509Store buildStore(tlsContext& tls) {
   x509Store store(X509_STORE_new());
   if (!store) return nullptr;
   if (const char* file = environmentValue("SSL_CERT_FILE")) {
     if (auto loaded = loadCertificateBundle(store.get(), file); !loaded) {
-      refusedFile = loaded.error();
+      tls.refusedTrustFile = loaded.error();
     }
   }
   const char* dirs = environmentValue("SSL_CERT_DIR");
@@ -49,7 +50,9 @@ x509Store buildStore(std::optional<Error>& refusedFile) {
     if (colon != 0) folders.emplace_back(rest.substr(0, colon));
     rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
   }
-  if (!addCertificateFolders(store.get(), std::move(folders))) return nullptr;
+  if (!addCertificateFolders(store.get(), std::move(folders), tls.folderSearchOutOfMemory)) {
+    return nullptr;
+  }
   return store;
 }
 
@@ -57,12 +60,12 @@ x509Store buildStore(std::optional<Error>& refusedFile) {
 // libcurl has set the connection's verification mode. A connection that checks no certificate
 // (verification skipped) needs no store. Running out of memory fails the connection rather than
 // passing an exception through libcurl.
-CURLcode attachStore(CURL*, void* sslContext, void* context) {
+CURLcode attachStore(CURL*, void* sslContext, void* context) noexcept {
   auto* connection = static_cast<SSL_CTX*>(sslContext);
   if ((SSL_CTX_get_verify_mode(connection) & SSL_VERIFY_PEER) == 0) return CURLE_OK;
   auto& tls = *static_cast<tlsContext*>(context);
   try {
-    if (!tls.trustStore) tls.trustStore = buildStore(tls.refusedTrustFile);
+    if (!tls.trustStore) tls.trustStore = buildStore(tls);
   } catch (const std::bad_alloc&) {
     return CURLE_OUT_OF_MEMORY;
   }
@@ -83,7 +86,7 @@ bool configFileUnusable() {
 
 // Called by libcurl before each host-name look-up of a transfer: a non-zero answer ends the
 // transfer with libcurl's resolution failure instead.
-int refuseUnsafeLookup(void*, void*, void*) { return hostLookupRefusal() ? 1 : 0; }
+int refuseUnsafeLookup(void*, void*, void*) noexcept { return hostLookupRefused() ? 1 : 0; }
 
 // libcurl's process-wide initialisation, done once before its first object is made. Its
 // counterpart, curl_global_cleanup, is never called: the process ends right after its one run, and
@@ -107,6 +110,9 @@ Result<void> initialiseCurl() {
 }  // namespace
 
 std::string withLocalFileNote(std::string cause, CURLcode code, const tlsContext& tls) {
+  if (code == CURLE_PEER_FAILED_VERIFICATION && tls.folderSearchOutOfMemory) {
+    return cause + " (certificate folders not searched: out of memory)";
+  }
   if (code == CURLE_PEER_FAILED_VERIFICATION && tls.refusedTrustFile) {
     // The path comes from the environment: its control characters are shown as escapes.
     return cause + " (SSL_CERT_FILE not used: " + escapeControls(tls.refusedTrustFile->text) + ")";

@@ -20,11 +20,15 @@ struct tlsContext {
   x509Store trustStore;  // none until the first verified handshake needs it
   // Why the file named by SSL_CERT_FILE added nothing to the store, once the store is built.
   std::optional<Error> refusedTrustFile;
+  // Set when a search of the certificate folders for a handshake ran out of memory.
+  bool folderSearchOutOfMemory = false;
 };
 
 // The cause of a failed transfer on a handle set up with the context, with what a local file did
-// to it, in parentheses: when the peer's certificate could not be verified and SSL_CERT_FILE added
-// nothing to the store, why ("... (SSL_CERT_FILE not used: /dev/stdin is not a regular file)");
+// to it, in parentheses: when the peer's certificate could not be verified and a search of the
+// certificate folders ran out of memory, that ("... (certificate folders not searched: out of
+// memory)"), else when SSL_CERT_FILE added nothing to the store, why ("... (SSL_CERT_FILE not
+// used: /dev/stdin is not a regular file)");
 // when a host name could not be resolved because the look-up was refused, why ("...
 // (/etc/resolv.conf is not a regular file)"). Any other cause is returned unchanged.
 [[nodiscard]] std::string withLocalFileNote(std::string cause, CURLcode code,

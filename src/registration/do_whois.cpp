@@ -34,9 +34,9 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
 
   bool sourcePrinted = false;
   const auto printSource = [&sourcePrinted](std::string_view url) {
-    sourcePrinted = true;
     report::printf("\nWhois record source: {}\n",
                    escapeControls(extractDomain(hideUrlPassword(url))));
+    sourcePrinted = true;
   };
   bodyBuffer body;
   const auto fetched =

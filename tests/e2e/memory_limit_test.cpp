@@ -1,6 +1,6 @@
 // The real binary under a limit of its address space: a small trust store file costs no more than
 // the system store, and running out of memory ends the run as a critical error in the words of the
-// stage that ran out, never as an abort.
+// stage that ran out, never as an abort or a hang, wherever the run is.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -57,4 +57,67 @@ TEST(MemoryLimit, RunningOutOfMemoryIsACriticalErrorOfTheStage) {
         << c.name << "\n"
         << run.err.substr(0, 2000);
   }
+}
+
+// One probe under a ladder of limits, from start-up to the last line of the report: a resolver over
+// DNS over HTTPS, and a registry whose one entity has an fn value that is an object of a million
+// members (35 KB gzip-encoded, 6 MB decoded), which the report orders by name as it prints it.
+// Each run ends within seconds with the full report, or with one "Critical error:" line of its own
+// as the last line and status 1.
+TEST(MemoryLimit, EveryPointOfTheRunEndsInACriticalLineOrTheFullReport) {
+  if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
+  // In KiB. Where each one ran out when they were chosen; the loader needs some 21.2 MiB before
+  // the program starts, and the RDAP request's look-up thread asks for 8 MiB at once.
+  struct {
+    long limit;
+    std::string_view stage;
+  } const cases[] = {
+      {21760, "start-up"},
+      {22016, "TLS set-up"},
+      {22272, "address stage"},
+      {22560, "ECH stage"},
+      {24576, "RDAP request: look-up thread"},
+      {33792, "RDAP request: body"},
+      {40960, "RDAP request: decoding"},
+      {46080, "RDAP request: decoding"},
+      {49664, "report"},
+      {50432, "report"},
+      {57344, "full report"},
+  };
+  const std::string fullReportEnd =
+      "Entity 0:\n\tHandle:\t\tENT-1\n\tFull Name:\t(object {\"a\":0})\n";
+  const std::string reportRanOut = "\nCritical error: can't print whois report: out of memory\n";
+  int fullReports = 0;
+  int reportsCut = 0;
+  for (const auto& c : cases) {
+    testSupport::sandbox box;
+    testSupport::addRdapHosts(box);
+    box.fixtures = {testSupport::dohServerFixture({{"answers", testSupport::shopAnswers("00")}}),
+                    testSupport::rdapServiceFixture({{"fnMembers", 1'000'000}})};
+    box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}, {"TZ", "UTC"}};
+    box.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(c.limit << 10), "--"};
+    box.limit = std::chrono::seconds(10);
+    const auto run =
+        testSupport::runKelvaro(box, {"+https://127.0.0.1/dns-query", "web.shop.test"});
+    const std::string name = std::to_string(c.limit) + " KiB (" + std::string(c.stage) + ")";
+    ASSERT_EQ(run.failure, "") << name;
+    const auto critical = run.err.find("Critical error: ");
+    if (run.status == 0) {
+      EXPECT_TRUE(run.err.ends_with(fullReportEnd)) << name << "\n" << run.err;
+      EXPECT_EQ(critical, std::string::npos) << name << "\n" << run.err;
+      ++fullReports;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+    // One critical line, on a line of its own, and the last.
+    EXPECT_TRUE(critical != std::string::npos && (critical == 0 || run.err[critical - 1] == '\n') &&
+                run.err.find('\n', critical) == run.err.size() - 1 &&
+                run.err.find("Critical error:", critical + 1) == std::string::npos)
+        << name << "\n"
+        << run.err;
+    if (run.err.ends_with(reportRanOut)) ++reportsCut;
+  }
+  // The ladder is worth its runs only while it reaches the report on both sides.
+  EXPECT_GT(reportsCut, 0) << "no limit ran out in the report: choose the limits anew";
+  EXPECT_GT(fullReports, 0) << "no limit gave the full report: choose the limits anew";
 }

@@ -1,5 +1,5 @@
 // The real binary started in unfriendly surroundings: standard descriptors closed, or standard
-// error a pipe whose reader has gone.
+// error a pipe whose reader has gone or stops reading for a while.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +75,32 @@ TEST(StartSurroundings, StandardErrorWithoutReaderLeavesTheExitStatusToTheRun) {
     EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.fixtureLog;
     EXPECT_EQ(run.out, "") << c.name;
   }
+}
+
+// A reader that stops for longer than the whole-run deadline (brought down to two seconds by the
+// preloaded shim) while the report is written, as a pager does: the record was complete long
+// before, so the report comes out whole, with status 0.
+TEST(StartSurroundings, ReaderThatPausesGetsTheWholeReport) {
+  if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build: nothing may be preloaded";
+  // A vCard line longer than a pipe holds, so that the writer waits in its middle.
+  const std::string fullName(100'000, 'v');
+  const json longLine = {
+      {"handle", "NET-192-0-2-0-1"},
+      {"entities",
+       {{{"handle", "ENT-1"},
+         {"vcardArray", {"vcard", {{"fn", json::object(), "text", fullName}}}}}}}};
+  auto box = testSupport::shopRunSandbox(longLine);
+  box.descriptors = testSupport::startingDescriptors::stderrSlowReader;
+  box.readerPause = std::chrono::seconds(4);
+  box.environment.emplace_back("LD_PRELOAD", KELVARO_ALARM_SHIM);
+  box.environment.emplace_back("KELVARO_ALARM_SECONDS", "2");
+  const auto run = testSupport::runKelvaro(box, {"+127.0.0.1:53", "web.shop.test"});
+  ASSERT_EQ(run.failure, "");
+  const auto tail = run.err.substr(run.err.size() > 300 ? run.err.size() - 300 : 0);
+  EXPECT_EQ(run.status, 0) << tail;
+  EXPECT_TRUE(
+      run.err.ends_with("\nEntity 0:\n\tHandle:\t\tENT-1\n\tFull Name:\t" + fullName + "\n"))
+      << tail;
 }
 
 // TZ and SSL_CERT_FILE naming a FIFO: the first is taken as UTC, the second adds no roots, and

@@ -39,8 +39,9 @@ x509Cert readCertificate(const std::string& path) {
 // Verifies the test server's certificate against a store that only has the look-up in folders.
 bool verifiesThrough(const std::vector<std::string>& folders) {
   const x509Cert server = readCertificate(testSupport::certificates().certFile);
+  bool outOfMemory = false;
   const x509Store store(X509_STORE_new());
-  if (!server || !store || !addCertificateFolders(store.get(), folders)) return false;
+  if (!server || !store || !addCertificateFolders(store.get(), folders, outOfMemory)) return false;
   const std::unique_ptr<X509_STORE_CTX, storeCtxDeleter> check(X509_STORE_CTX_new());
   if (!check || X509_STORE_CTX_init(check.get(), store.get(), server.get(), nullptr) != 1)
     return false;

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <optional>
 
 #include "https/tls_setup.h"
 #include "settings.h"
+#include "support/failing_allocation.h"
 #include "support/fake_environment.h"
 #include "support/harness.h"
 #include "support/rdap_fixture.h"
@@ -64,6 +68,15 @@ struct deafPort {
     close(listener);
   }
 };
+
+// The descriptors this process has open.
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -380,6 +393,45 @@ TEST_F(DoWhois, ChecksAnHttpsProxyAgainstTheRunsTrustStore) {
     } else {
       ASSERT_FALSE(run.result.has_value()) << c.proxy;
       EXPECT_NE(run.result.error().text.find(c.want), std::string::npos) << run.result.error().text;
+    }
+  }
+}
+
+// Running out of memory at any allocation of a request, the callbacks that libcurl and OpenSSL call
+// included, ends it with an error that says so or with std::bad_alloc from the program's own code,
+// never with an exception through libcurl, and leaves no descriptor open (a socket opened for
+// libcurl is closed again when it cannot be kept).
+TEST_F(DoWhois, AllocationThatFailsAnywhereLeavesNothingOpen) {
+  if (!allocationsCanFail()) GTEST_SKIP() << "sanitized build";
+  const auto registry = options(base("main", "/bootstrap/ip/"));
+  const std::size_t before = openDescriptors();
+  for (std::size_t n = 0;; ++n) {
+    // A run's TLS context, like the run, does not outlive its first failure.
+    auto tls = newTlsContext();
+    ASSERT_TRUE(tls.has_value());
+    std::optional<Result<whoisRecord>> result;
+    bool happened = false;
+    testing::internal::CaptureStderr();
+    {
+      const allocationFailure failing(n);
+      try {
+        result = doWhois("192.0.2.1", registry, *tls);
+      } catch (const std::bad_alloc&) {
+      }
+      happened = failing.happened();
+    }
+    const auto printed = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(openDescriptors(), before) << "allocation " << n;
+    if (result && !result->has_value()) {
+      EXPECT_NE(result->error().text.find("out of memory"), std::string::npos)
+          << "allocation " << n << ": " << result->error().text;
+    }
+    if (!happened) {
+      ASSERT_TRUE(result && result->has_value())
+          << "allocation " << n << ": " << (result ? result->error().text : "no result");
+      EXPECT_EQ((*result)->Handle, "MAIN-NET");
+      EXPECT_GT(n, 20U) << "a whole request makes more allocations than that";
+      break;
     }
   }
 }

@@ -53,6 +53,21 @@ std::size_t readUntilMarker(int fd, std::string_view marker, steadyTime deadline
   return used;
 }
 
+void copyUntilClosed(int from, int to, steadyTime deadline) {
+  char buffer[16 * 1024];
+  while (msLeft(deadline) > 0) {
+    pollfd watch{from, POLLIN, 0};
+    if (poll(&watch, 1, msLeft(deadline)) <= 0) return;
+    const ssize_t got = read(from, buffer, sizeof buffer);
+    if (got <= 0) return;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(to, buffer + done, static_cast<std::size_t>(got - done));
+      if (put <= 0) return;
+      done += put;
+    }
+  }
+}
+
 int waitChild(pid_t pid, steadyTime deadline) {
   int status = 0;
   for (;;) {

@@ -37,6 +37,10 @@ struct cVector {
 [[nodiscard]] std::size_t readUntilMarker(int fd, std::string_view marker, steadyTime deadline,
                                           std::span<char> buffer);
 
+// Copies what comes from one descriptor to the other until the writing end closes or the deadline
+// passes; allocates nothing.
+void copyUntilClosed(int from, int to, steadyTime deadline);
+
 // Waits for the child until the deadline and kills it (SIGKILL) when the deadline passes. Returns
 // its wait status, or -1 when it had to be killed or could not be waited for.
 int waitChild(pid_t pid, steadyTime deadline);

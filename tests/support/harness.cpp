@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,6 +65,7 @@ struct plan {
   std::vector<std::unique_ptr<cVector>> fixtures;
   std::unique_ptr<cVector> binaryArgs, binaryEnv;
   startingDescriptors descriptors = startingDescriptors::files;
+  std::chrono::seconds readerPause{0};
   clock::time_point deadline;
 };
 
@@ -113,19 +115,24 @@ int holder(const plan& p) {
   }
   const int outFd = open(p.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int errFd = open(p.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int goneReader[2] = {-1, -1};
-  if (p.descriptors == startingDescriptors::stderrReaderGone) {
-    if (pipe2(goneReader, O_CLOEXEC) != 0) return stopFixtures(), 111;
-    close(goneReader[0]);
-  }
+  int errPipe[2] = {-1, -1};
+  const bool errPiped = p.descriptors == startingDescriptors::stderrReaderGone ||
+                        p.descriptors == startingDescriptors::stderrSlowReader;
+  if (errPiped && pipe2(errPipe, O_CLOEXEC) != 0) return stopFixtures(), 111;
+  if (p.descriptors == startingDescriptors::stderrReaderGone) close(errPipe[0]);
   const bool allClosed = p.descriptors == startingDescriptors::allClosed;
   const bool errClosed = allClosed || p.descriptors == startingDescriptors::stderrClosed;
-  const int errTarget =
-      p.descriptors == startingDescriptors::stderrReaderGone ? goneReader[1] : errFd;
+  const int errTarget = errPiped ? errPipe[1] : errFd;
   const pid_t binary =
       startChild(p.binaryArgs->get(), p.binaryEnv->get(),
                  {allClosed ? -1 : nullFd, allClosed ? -1 : outFd, errClosed ? -1 : errTarget});
-  if (goneReader[1] >= 0) close(goneReader[1]);
+  if (errPipe[1] >= 0) close(errPipe[1]);
+  if (p.descriptors == startingDescriptors::stderrSlowReader) {
+    const timespec pause{p.readerPause.count(), 0};
+    nanosleep(&pause, nullptr);
+    copyUntilClosed(errPipe[0], errFd, p.deadline);
+    close(errPipe[0]);
+  }
   const int status = binary < 0 ? -1 : waitChild(binary, p.deadline);
   stopFixtures();
 
@@ -172,6 +179,7 @@ runResult runKelvaro(const sandbox& box, const std::vector<std::string>& args) {
   p.binaryArgs = std::make_unique<cVector>(argv);
   p.binaryEnv = std::make_unique<cVector>(environmentWith(box.environment));
   p.descriptors = box.descriptors;
+  p.readerPause = box.readerPause;
   p.deadline = clock::now() + box.limit;
 
   const pid_t child = fork();

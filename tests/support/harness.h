@@ -11,8 +11,15 @@ namespace testSupport {
 
 // How the binary's standard descriptors are set up at its start: 0 reads /dev/null and 1 and 2 are
 // files that the result reads back; or 2, or all three, closed; or 2 a pipe whose reading end is
-// already closed.
-enum class startingDescriptors { files, stderrClosed, allClosed, stderrReaderGone };
+// already closed; or 2 a pipe that is read (into the file) only after the sandbox's readerPause, a
+// reader that stops for a while, as a pager does.
+enum class startingDescriptors {
+  files,
+  stderrClosed,
+  allClosed,
+  stderrReaderGone,
+  stderrSlowReader
+};
 
 struct sandbox {
   std::string hosts = "127.0.0.1 localhost\n::1 localhost\n";
@@ -28,6 +35,7 @@ struct sandbox {
   // A command that runs the binary, put in front of its path (a memory checker, for example).
   std::vector<std::string> wrapper;
   startingDescriptors descriptors = startingDescriptors::files;
+  std::chrono::seconds readerPause{0};  // for stderrSlowReader
   std::chrono::seconds limit{40};
 };
 

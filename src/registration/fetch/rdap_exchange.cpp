@@ -58,12 +58,20 @@ struct requestOutcome {
   std::string proxy;  // "" when the request went directly
 };
 
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+// Running out of memory ends the transfer (a count that is not the line's) and is kept for judge.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& request = *static_cast<requestState*>(user);
   const std::string_view line(data, size * count);
-  const auto step = trackHeader(request.responses, line);
-  if (step == headerStep::newResponse) request.gzip.reset();  // a decoder serves one body
-  if (step == headerStep::finalHeader) request.exchange->finalHeader(request.url);
+  try {
+    const auto step = trackHeader(request.responses, line);
+    if (step == headerStep::newResponse) request.gzip.reset();  // a decoder serves one body
+    if (step == headerStep::finalHeader) request.exchange->finalHeader(request.url);
+  } catch (const std::bad_alloc&) {
+    request.responses.outOfMemory = true;
+    // The final header was not taken in: the request failed before its source line.
+    request.responses.headerDone = false;
+    return 0;
+  }
   return line.size();
 }
 
@@ -196,6 +204,11 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
     return withLocalFileNote(curlCause(outcome.code, told.c_str(), controlCharacters::escaped),
                              outcome.code, *exchange.tls);
   };
+  // Whatever else the request saw, a callback that ran out of memory ended it.
+  if (responses.outOfMemory || exchange.watch.outOfMemory) {
+    if (responses.headerDone) return fail("out of memory");
+    return std::unexpected(requestError(url, "out of memory"));
+  }
   if (responses.headerDone) {
     if (outcome.code == CURLE_OK) {
       if (const auto& gzip = outcome.state.gzip) {
@@ -206,7 +219,6 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
     if (responses.tooLarge) {
       return fail(fmt::format("response body is larger than {} MiB", maxBodyBytes >> 20));
     }
-    if (responses.outOfMemory) return fail("out of memory");
     if (const auto& fault = outcome.state.decodingFault) return std::unexpected(*fault);
     if (outcome.code == CURLE_OPERATION_TIMEDOUT) {
       return fail("request cancelled (client time-out passed while reading body)");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "base/base64.h"
 #include "base/quote.h"
@@ -26,16 +27,22 @@ struct transfer {
 };
 
 // Follows the header blocks of the response and of any redirect before it, to tell a failure
-// while waiting for the final response from one while reading its body.
-std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+// while waiting for the final response from one while reading its body. Running out of memory
+// ends the transfer (a count that is not the line's).
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& state = *static_cast<transfer*>(user);
   const std::string_view line(data, size * count);
-  if (trackHeader(state.responses, line) == headerStep::newResponse) state.body.clear();
+  try {
+    if (trackHeader(state.responses, line) == headerStep::newResponse) state.body.clear();
+  } catch (const std::bad_alloc&) {
+    state.responses.outOfMemory = true;
+    return 0;
+  }
   state.inFinalBody = state.responses.headerDone;
   return line.size();
 }
 
-std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& state = *static_cast<transfer*>(user);
   // Anything but the piece's length ends the transfer with a write error.
   const std::size_t taken =
@@ -155,8 +162,10 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
              {fmt::format("body is longer than {} bytes, the most a DNS message can take",
                           maxDohBody)}));
   }
-  if (state.responses.outOfMemory)
-    return requestFailure(wrap("reading " + name, {"out of memory"}));
+  if (state.responses.outOfMemory) {
+    return requestFailure(
+        wrap((state.inFinalBody ? "reading " : "requesting ") + name, {"out of memory"}));
+  }
   if (code != CURLE_OK) {
     const Error err =
         wrap((state.inFinalBody ? "reading " : "requesting ") + name,
