@@ -3,7 +3,10 @@
 // stage that ran out, never as an abort or a hang, wherever the run is.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "support/harness.h"
 #include "support/shop_scenario.h"
@@ -59,53 +62,68 @@ TEST(MemoryLimit, RunningOutOfMemoryIsACriticalErrorOfTheStage) {
   }
 }
 
-// One probe under a ladder of limits, from start-up to the last line of the report: a resolver over
-// DNS over HTTPS, and a registry whose one entity has an fn value that is an object of a million
-// members (35 KB gzip-encoded, 6 MB decoded), which the report orders by name as it prints it.
-// Each run ends within seconds with the full report, or with one "Critical error:" line of its own
-// as the last line and status 1.
+namespace {
+
+// The probe of the ladder below: a resolver over DNS over HTTPS, and a registry whose one entity
+// has an fn value that is an object of a million members (35 KB gzip-encoded, 6 MB decoded), which
+// the report orders by name as it prints it; under a limit of kib KiB of address space.
+testSupport::runResult probeUnder(long kib) {
+  testSupport::sandbox box;
+  testSupport::addRdapHosts(box);
+  box.fixtures = {testSupport::dohServerFixture({{"answers", testSupport::shopAnswers("00")}}),
+                  testSupport::rdapServiceFixture({{"fnMembers", 1'000'000}})};
+  box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}, {"TZ", "UTC"}};
+  box.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(kib << 10), "--"};
+  box.limit = std::chrono::seconds(10);
+  return testSupport::runKelvaro(box, {"+https://127.0.0.1/dns-query", "web.shop.test"});
+}
+
+const std::string fullReportEnd =
+    "Entity 0:\n\tHandle:\t\tENT-1\n\tFull Name:\t(object {\"a\":0})\n";
+
+// The smallest limit in KiB, within step of it, between low (where done fails) and high (where it
+// holds), for which done holds of the probe's run.
+template <typename Done>
+long smallestLimit(long low, long high, long step, Done done) {
+  while (high - low > step) {
+    const long middle = (low + high) / 2;
+    (done(probeUnder(middle)) ? high : low) = middle;
+  }
+  return high;
+}
+
+}  // namespace
+
+// One probe under a ladder of limits, from start-up to the last line of the report. The ladder is
+// measured on the binary at hand, since what its libraries map moves with every build: its foot is
+// the smallest limit at which the dynamic loader starts the program, its top the smallest at which
+// the full report prints. Each run on it ends within seconds with the full report, or with one
+// "Critical error:" line of its own as the last line and status 1. (The report prints this probe
+// within what decoding it took, so no rung runs out in the report itself; report_test's death tests
+// cut the report's own lines.)
 TEST(MemoryLimit, EveryPointOfTheRunEndsInACriticalLineOrTheFullReport) {
   if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
-  // In KiB. Where each one ran out when they were chosen; the loader needs some 21.2 MiB before
-  // the program starts, and the RDAP request's look-up thread asks for 8 MiB at once.
-  struct {
-    long limit;
-    std::string_view stage;
-  } const cases[] = {
-      {21760, "start-up"},
-      {22016, "TLS set-up"},
-      {22272, "address stage"},
-      {22560, "ECH stage"},
-      {24576, "RDAP request: look-up thread"},
-      {33792, "RDAP request: body"},
-      {40960, "RDAP request: decoding"},
-      {46080, "RDAP request: decoding"},
-      {49664, "report"},
-      {50432, "report"},
-      {57344, "full report"},
-  };
-  const std::string fullReportEnd =
-      "Entity 0:\n\tHandle:\t\tENT-1\n\tFull Name:\t(object {\"a\":0})\n";
-  const std::string reportRanOut = "\nCritical error: can't print whois report: out of memory\n";
-  int fullReports = 0;
-  int reportsCut = 0;
-  for (const auto& c : cases) {
-    testSupport::sandbox box;
-    testSupport::addRdapHosts(box);
-    box.fixtures = {testSupport::dohServerFixture({{"answers", testSupport::shopAnswers("00")}}),
-                    testSupport::rdapServiceFixture({{"fnMembers", 1'000'000}})};
-    box.environment = {{"SSL_CERT_FILE", testSupport::certificates().caFile}, {"TZ", "UTC"}};
-    box.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(c.limit << 10), "--"};
-    box.limit = std::chrono::seconds(10);
-    const auto run =
-        testSupport::runKelvaro(box, {"+https://127.0.0.1/dns-query", "web.shop.test"});
-    const std::string name = std::to_string(c.limit) + " KiB (" + std::string(c.stage) + ")";
+  constexpr long step = 128;  // KiB
+  const long foot = smallestLimit(
+      4 << 10, 1 << 20, step, [](const testSupport::runResult& run) { return run.status != 127; });
+  const long top = smallestLimit(foot, 1 << 20, step,
+                                 [](const testSupport::runResult& run) { return run.status == 0; });
+  ASSERT_LT(foot, top);
+  // Evenly over the whole run, and close under the top, where the record is decoded.
+  std::vector<long> limits;
+  constexpr int rungs = 16;
+  for (int i = 0; i < rungs; ++i) limits.push_back(foot + (top - foot) * i / rungs);
+  for (const long below : {4 * step, 2 * step, step}) limits.push_back(top - below);
+  limits.push_back(top);
+  for (const long limit : limits) {
+    const auto run = probeUnder(limit);
+    const std::string name = std::to_string(limit) + " KiB (the ladder from " +
+                             std::to_string(foot) + " to " + std::to_string(top) + " KiB)";
     ASSERT_EQ(run.failure, "") << name;
     const auto critical = run.err.find("Critical error: ");
     if (run.status == 0) {
       EXPECT_TRUE(run.err.ends_with(fullReportEnd)) << name << "\n" << run.err;
       EXPECT_EQ(critical, std::string::npos) << name << "\n" << run.err;
-      ++fullReports;
       continue;
     }
     EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
@@ -115,9 +133,5 @@ TEST(MemoryLimit, EveryPointOfTheRunEndsInACriticalLineOrTheFullReport) {
                 run.err.find("Critical error:", critical + 1) == std::string::npos)
         << name << "\n"
         << run.err;
-    if (run.err.ends_with(reportRanOut)) ++reportsCut;
   }
-  // The ladder is worth its runs only while it reaches the report on both sides.
-  EXPECT_GT(reportsCut, 0) << "no limit ran out in the report: choose the limits anew";
-  EXPECT_GT(fullReports, 0) << "no limit gave the full report: choose the limits anew";
 }
