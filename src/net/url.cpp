@@ -1,14 +1,26 @@
 #include "net/url.h"
 
+#include <curl/curl.h>
+
 #include <initializer_list>
+#include <memory>
 
 #include "base/ascii_text.h"
 #include "base/quote.h"
-#include "net/curl_url.h"
 
 namespace kelvaro {
 
 namespace {
+
+// Owning handles for libcurl's URL API: a parsed URL and a text that libcurl allocated.
+struct curlUrlDeleter {
+  void operator()(CURLU* p) const noexcept { curl_url_cleanup(p); }
+};
+struct curlCharDeleter {
+  void operator()(char* p) const noexcept { curl_free(p); }
+};
+using curlUrl = std::unique_ptr<CURLU, curlUrlDeleter>;
+using curlChars = std::unique_ptr<char, curlCharDeleter>;
 
 // A URL in libcurl's hands, or libcurl's verdict on it.
 struct parsedUrl {
@@ -38,10 +50,6 @@ std::optional<std::string> present(const curlUrl& url, CURLUPart which, unsigned
 
 std::string part(const curlUrl& url, CURLUPart which, unsigned flags = 0) {
   return present(url, which, flags).value_or(std::string());
-}
-
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // RFC 3986 appendix B: the pieces as written, without judging them.
@@ -133,10 +141,9 @@ Result<std::string> urlWithout(std::string_view text, std::initializer_list<urlP
 bool hasScheme(std::string_view text) {
   const auto url = cut(text);
   if (url.scheme.empty() || !text.substr(url.scheme.size()).starts_with("://")) return false;
-  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!letter(url.scheme.front())) return false;
+  if (!isAsciiLetter(url.scheme.front())) return false;
   for (const char c : url.scheme) {
-    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    if (!isAsciiLetterOrDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }
