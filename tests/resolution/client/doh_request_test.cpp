@@ -11,6 +11,7 @@
 #include "base/base64.h"
 #include "https/tls_setup.h"
 #include "resolution/client/doh_session.h"
+#include "resolution/client/timeout_report.h"
 #include "resolution/client/upstream.h"
 #include "support/harness.h"
 #include "support/loopback_fixture.h"
