@@ -53,8 +53,8 @@ std::string part(const curlUrl& url, CURLUPart which, unsigned flags = 0) {
 }
 
 // RFC 3986 appendix B: the pieces as written, without judging them.
-writtenUrl cut(std::string_view text) {
-  writtenUrl url;
+urlAsWritten cut(std::string_view text) {
+  urlAsWritten url;
   const auto colon = text.find(':');
   if (colon != std::string_view::npos && colon > 0 &&
       text.substr(0, colon).find_first_of("/?#") == std::string_view::npos) {
@@ -89,15 +89,15 @@ Result<void> percentEscapesWhole(std::string_view text) {
 
 }  // namespace
 
-Result<urlReading> readUrl(std::string_view text) {
+Result<normalisedUrl> readUrl(std::string_view text) {
   const auto parsed = parse(text);
   if (parsed.code != CURLUE_OK) return refused(parsed.code);
-  return urlReading{part(parsed.handle, CURLUPART_URL),
-                    lowerAscii(part(parsed.handle, CURLUPART_SCHEME)),
-                    part(parsed.handle, CURLUPART_HOST),
-                    part(parsed.handle, CURLUPART_PORT, CURLU_DEFAULT_PORT),
-                    present(parsed.handle, CURLUPART_USER),
-                    present(parsed.handle, CURLUPART_PASSWORD)};
+  return normalisedUrl{part(parsed.handle, CURLUPART_URL),
+                       lowerAscii(part(parsed.handle, CURLUPART_SCHEME)),
+                       part(parsed.handle, CURLUPART_HOST),
+                       part(parsed.handle, CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                       present(parsed.handle, CURLUPART_USER),
+                       present(parsed.handle, CURLUPART_PASSWORD)};
 }
 
 Result<std::string> resolveReference(std::string_view base, std::string_view reference) {
@@ -157,7 +157,7 @@ std::optional<std::string_view> badPercentEscape(std::string_view text) {
   return std::nullopt;
 }
 
-Result<writtenUrl> readWrittenUrl(std::string_view text) {
+Result<urlAsWritten> readUrlAsWritten(std::string_view text) {
   if (auto whole = percentEscapesWhole(text); !whole) return std::unexpected(whole.error());
   const auto url = cut(text);
   // libcurl wants a host for the schemes it knows; an empty one is judged by the caller, so
