@@ -28,11 +28,11 @@ struct parsedUrl {
   CURLUcode code = CURLUE_OK;
 };
 
-parsedUrl parse(std::string_view text) {
+parsedUrl parse(std::string_view text, unsigned flags = 0) {
   parsedUrl parsed{curlUrl(curl_url()), CURLUE_OUT_OF_MEMORY};
   if (!parsed.handle) return parsed;
   parsed.code = curl_url_set(parsed.handle.get(), CURLUPART_URL, std::string(text).c_str(),
-                             CURLU_NON_SUPPORT_SCHEME);
+                             CURLU_NON_SUPPORT_SCHEME | flags);
   return parsed;
 }
 
@@ -135,6 +135,16 @@ Result<std::string> urlWithout(std::string_view text, std::initializer_list<urlP
       }
     }
   }
+  return part(parsed.handle, CURLUPART_URL);
+}
+
+Result<std::string> urlWithQuery(std::string_view text, std::string_view query) {
+  const auto parsed = parse(text, CURLU_PATH_AS_IS);
+  if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  curl_url_set(parsed.handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  const auto code =
+      curl_url_set(parsed.handle.get(), CURLUPART_QUERY, std::string(query).c_str(), 0);
+  if (code != CURLUE_OK) return refused(code);
   return part(parsed.handle, CURLUPART_URL);
 }
 

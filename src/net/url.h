@@ -39,6 +39,10 @@ enum class urlPart { credentials, fragment };
 [[nodiscard]] Result<std::string> urlWithout(std::string_view text,
                                              std::initializer_list<urlPart> parts);
 
+// The URL as libcurl writes it (an empty path as "/", dot segments kept) with its query set to
+// query, which must be URL text already, and without a fragment. Fails like readUrl.
+[[nodiscard]] Result<std::string> urlWithQuery(std::string_view text, std::string_view query);
+
 // True when the text begins with an RFC 3986 scheme followed by "://".
 [[nodiscard]] bool hasScheme(std::string_view text);
 
