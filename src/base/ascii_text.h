@@ -1,10 +1,26 @@
-// ASCII text as protocols write it: letter case that does not count, and blanks around a value.
+// ASCII text as protocols write it: the classes of its characters, letter case that does not count,
+// and blanks around a value.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace kelvaro {
+
+// True when the text holds only ASCII bytes (below 0x80).
+[[nodiscard]] bool isAsciiText(std::string_view text);
+
+// True for an ASCII letter, either case.
+[[nodiscard]] bool isAsciiLetter(char c);
+
+// True for "0" to "9".
+[[nodiscard]] bool isAsciiDigit(char c);
+
+// True for an ASCII letter or digit.
+[[nodiscard]] bool isAsciiLetterOrDigit(char c);
+
+// True for "0" to "9" and "a" to "f" in either case.
+[[nodiscard]] bool isHexDigit(char c);
 
 // True when the texts are equal once ASCII letters are taken without regard to case.
 [[nodiscard]] bool equalIgnoringCase(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include "base/unicode_text.h"
 #include "settings.h"
 
 namespace kelvaro {
@@ -17,17 +18,9 @@ std::string lowerCase(std::string_view text) {
       ++pos;
       continue;
     }
-    utf8proc_int32_t rune = 0;
-    const auto width =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                         static_cast<utf8proc_ssize_t>(text.size() - pos), &rune);
-    if (width <= 0) {
-      rune = 0xFFFD;
-      pos += 1;
-    } else {
-      rune = utf8proc_tolower(rune);
-      pos += static_cast<std::size_t>(width);
-    }
+    const auto step = decodeUtf8At(text, pos);
+    const utf8proc_int32_t rune = step.codePoint < 0 ? 0xFFFD : utf8proc_tolower(step.codePoint);
+    pos += step.width;
     utf8proc_uint8_t encoded[4];
     const auto length = utf8proc_encode_char(rune, encoded);
     out.append(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length));

@@ -1,4 +1,4 @@
-// Owning handles for libcurl's transfer objects (those of its URL API are in net/curl_url.h).
+// Owning handles for libcurl's transfer objects (those of its URL API are in net/url.cpp).
 #pragma once
 
 #include <curl/curl.h>

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <idn2.h>
 #include <punycode.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "base/ascii_text.h"
 #include "base/quote.h"
+#include "base/unicode_text.h"
 
 namespace kelvaro {
 
@@ -26,19 +26,10 @@ struct idn2Deleter {
 };
 using idn2Text = std::unique_ptr<char, idn2Deleter>;
 
-bool isAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool isLetterOrDigit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 // True when the text holds only ASCII letters, digits and hyphens.
 bool isLetterDigitHyphen(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
-                     [](char c) { return isLetterOrDigit(c) || c == '-'; });
+                     [](char c) { return isAsciiLetterOrDigit(c) || c == '-'; });
 }
 
 // The labels of a name as IDNA reads it: cut at the full stop and at U+3002, U+FF0E and U+FF61.
@@ -100,13 +91,11 @@ Result<std::string> checkAceLabel(std::string_view label) {
 Result<std::string> encodeLabel(std::string_view label) {
   std::vector<punycode_uint> points;
   for (std::size_t pos = 0; pos < label.size();) {
-    utf8proc_int32_t codePoint = 0;
-    const auto* start = reinterpret_cast<const utf8proc_uint8_t*>(label.data() + pos);
-    const auto width =
-        utf8proc_iterate(start, static_cast<utf8proc_ssize_t>(label.size() - pos), &codePoint);
-    if (width <= 0) return fail(fmt::format("label {} is not valid UTF-8", kelvaro::quoted(label)));
-    points.push_back(static_cast<punycode_uint>(codePoint));
-    pos += static_cast<std::size_t>(width);
+    const auto step = decodeUtf8At(label, pos);
+    if (step.codePoint < 0)
+      return fail(fmt::format("label {} is not valid UTF-8", kelvaro::quoted(label)));
+    points.push_back(static_cast<punycode_uint>(step.codePoint));
+    pos += step.width;
   }
   // Each code point takes a handful of base-36 digits at most; the library reports a short buffer.
   std::string encoded(points.size() * 8 + maxLabelLength, '\0');
@@ -128,7 +117,7 @@ Result<std::string> asciiForm(std::string_view name) {
     const auto dot = name.find('.', start);
     const auto label =
         name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    auto converted = isAscii(label)
+    auto converted = isAsciiText(label)
                          ? (hasAcePrefix(label) ? checkAceLabel(label) : std::string(label))
                          : encodeLabel(label);
     if (!converted) return converted;
@@ -157,11 +146,11 @@ std::optional<std::string> topLevelLabelError(std::string_view label) {
   for (std::size_t i = 0; i < label.size(); ++i) {
     const char c = label[i];
     const bool inner = i != 0 && i + 1 != label.size();
-    if (isLetterOrDigit(c) || (c == '-' && inner)) continue;
+    if (isAsciiLetterOrDigit(c) || (c == '-' && inner)) continue;
     return labelError(kind, label,
                       fmt::format("bad {} rune {}", kind, quotedChar(label.substr(i))));
   }
-  if (std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (std::all_of(label.begin(), label.end(), isAsciiDigit)) {
     return labelError(kind, label, "all octets are numeric");
   }
   return std::nullopt;
@@ -203,7 +192,7 @@ std::string lookupName(std::string_view name) {
   // Escapes mean nothing to IDNA, and the library would read only up to a NUL.
   const bool escapedOrCut =
       name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos;
-  if (isAscii(name) || escapedOrCut) return whole;
+  if (isAsciiText(name) || escapedOrCut) return whole;
   // Label by label: an ASCII label (an underscore one such as _dmarc included) is asked as written,
   // any other by its A-label; one label without a usable A-label leaves the whole name as written.
   std::string asked;
@@ -211,7 +200,7 @@ std::string lookupName(std::string_view name) {
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const auto label = labels[i];
     if (i != 0) asked += '.';
-    if (isAscii(label)) {
+    if (isAsciiText(label)) {
       asked += label;
       continue;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_text.h"
 #include "net/domain_name.h"
 #include "net/ip_address.h"
 
@@ -40,7 +41,7 @@ std::optional<splitText> split(std::string_view text) {
 
 Result<std::uint16_t> parsePort(std::string_view text) {
   if (text.empty()) return fail("empty number");
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (!std::all_of(text.begin(), text.end(), isAsciiDigit)) {
     return fail("not a decimal number");
   }
   unsigned long value = 0;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ascii_text.h"
+
 namespace kelvaro {
 
 Result<socketAddress> toSocketAddress(const ipAddress& address, std::uint16_t port) {
@@ -26,8 +28,7 @@ Result<socketAddress> toSocketAddress(const ipAddress& address, std::uint16_t po
   std::memcpy(&in6.sin6_addr, address.bytes.data(), 16);
   if (!address.zone.empty()) {
     const auto& zone = address.zone;
-    if (std::all_of(zone.begin(), zone.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-        zone.size() <= 9) {
+    if (std::all_of(zone.begin(), zone.end(), isAsciiDigit) && zone.size() <= 9) {
       in6.sin6_scope_id = static_cast<std::uint32_t>(std::stoul(zone));
     } else {
       in6.sin6_scope_id = if_nametoindex(zone.c_str());

@@ -1,14 +1,26 @@
 #include "net/url.h"
 
+#include <curl/curl.h>
+
 #include <initializer_list>
+#include <memory>
 
 #include "base/ascii_text.h"
 #include "base/quote.h"
-#include "net/curl_url.h"
 
 namespace kelvaro {
 
 namespace {
+
+// Owning handles for libcurl's URL API: a parsed URL and a text that libcurl allocated.
+struct curlUrlDeleter {
+  void operator()(CURLU* p) const noexcept { curl_url_cleanup(p); }
+};
+struct curlCharDeleter {
+  void operator()(char* p) const noexcept { curl_free(p); }
+};
+using curlUrl = std::unique_ptr<CURLU, curlUrlDeleter>;
+using curlChars = std::unique_ptr<char, curlCharDeleter>;
 
 // A URL in libcurl's hands, or libcurl's verdict on it.
 struct parsedUrl {
@@ -16,11 +28,11 @@ struct parsedUrl {
   CURLUcode code = CURLUE_OK;
 };
 
-parsedUrl parse(std::string_view text) {
+parsedUrl parse(std::string_view text, unsigned flags = 0) {
   parsedUrl parsed{curlUrl(curl_url()), CURLUE_OUT_OF_MEMORY};
   if (!parsed.handle) return parsed;
   parsed.code = curl_url_set(parsed.handle.get(), CURLUPART_URL, std::string(text).c_str(),
-                             CURLU_NON_SUPPORT_SCHEME);
+                             CURLU_NON_SUPPORT_SCHEME | flags);
   return parsed;
 }
 
@@ -40,13 +52,9 @@ std::string part(const curlUrl& url, CURLUPart which, unsigned flags = 0) {
   return present(url, which, flags).value_or(std::string());
 }
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // RFC 3986 appendix B: the pieces as written, without judging them.
-writtenUrl cut(std::string_view text) {
-  writtenUrl url;
+urlAsWritten cut(std::string_view text) {
+  urlAsWritten url;
   const auto colon = text.find(':');
   if (colon != std::string_view::npos && colon > 0 &&
       text.substr(0, colon).find_first_of("/?#") == std::string_view::npos) {
@@ -81,15 +89,15 @@ Result<void> percentEscapesWhole(std::string_view text) {
 
 }  // namespace
 
-Result<urlReading> readUrl(std::string_view text) {
+Result<normalisedUrl> readUrl(std::string_view text) {
   const auto parsed = parse(text);
   if (parsed.code != CURLUE_OK) return refused(parsed.code);
-  return urlReading{part(parsed.handle, CURLUPART_URL),
-                    lowerAscii(part(parsed.handle, CURLUPART_SCHEME)),
-                    part(parsed.handle, CURLUPART_HOST),
-                    part(parsed.handle, CURLUPART_PORT, CURLU_DEFAULT_PORT),
-                    present(parsed.handle, CURLUPART_USER),
-                    present(parsed.handle, CURLUPART_PASSWORD)};
+  return normalisedUrl{part(parsed.handle, CURLUPART_URL),
+                       lowerAscii(part(parsed.handle, CURLUPART_SCHEME)),
+                       part(parsed.handle, CURLUPART_HOST),
+                       part(parsed.handle, CURLUPART_PORT, CURLU_DEFAULT_PORT),
+                       present(parsed.handle, CURLUPART_USER),
+                       present(parsed.handle, CURLUPART_PASSWORD)};
 }
 
 Result<std::string> resolveReference(std::string_view base, std::string_view reference) {
@@ -130,13 +138,22 @@ Result<std::string> urlWithout(std::string_view text, std::initializer_list<urlP
   return part(parsed.handle, CURLUPART_URL);
 }
 
+Result<std::string> urlWithQuery(std::string_view text, std::string_view query) {
+  const auto parsed = parse(text, CURLU_PATH_AS_IS);
+  if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  curl_url_set(parsed.handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  const auto code =
+      curl_url_set(parsed.handle.get(), CURLUPART_QUERY, std::string(query).c_str(), 0);
+  if (code != CURLUE_OK) return refused(code);
+  return part(parsed.handle, CURLUPART_URL);
+}
+
 bool hasScheme(std::string_view text) {
   const auto url = cut(text);
   if (url.scheme.empty() || !text.substr(url.scheme.size()).starts_with("://")) return false;
-  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!letter(url.scheme.front())) return false;
+  if (!isAsciiLetter(url.scheme.front())) return false;
   for (const char c : url.scheme) {
-    if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    if (!isAsciiLetterOrDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return true;
 }
@@ -150,7 +167,7 @@ std::optional<std::string_view> badPercentEscape(std::string_view text) {
   return std::nullopt;
 }
 
-Result<writtenUrl> readWrittenUrl(std::string_view text) {
+Result<urlAsWritten> readUrlAsWritten(std::string_view text) {
   if (auto whole = percentEscapesWhole(text); !whole) return std::unexpected(whole.error());
   const auto url = cut(text);
   // libcurl wants a host for the schemes it knows; an empty one is judged by the caller, so

@@ -10,8 +10,8 @@
 
 namespace kelvaro {
 
-// An absolute URL as libcurl reads it.
-struct urlReading {
+// An absolute URL as libcurl reads and normalises it.
+struct normalisedUrl {
   std::string text;    // the whole URL as libcurl writes it back
   std::string scheme;  // lower case
   std::string host;    // as libcurl keeps it; an IPv6 address in square brackets
@@ -19,9 +19,9 @@ struct urlReading {
   std::optional<std::string> user, password;  // as written
 };
 
-// Reads an absolute URL of any scheme. Fails with libcurl's message ("Bad hostname", "No host
-// part in the URL", ...) or "out of memory".
-[[nodiscard]] Result<urlReading> readUrl(std::string_view text);
+// Reads an absolute URL of any scheme into libcurl's normalised form. Fails with libcurl's message
+// ("Bad hostname", "No host part in the URL", ...) or "out of memory".
+[[nodiscard]] Result<normalisedUrl> readUrl(std::string_view text);
 
 // The absolute URL that reference points to from base (RFC 3986 section 5.2): never with the
 // base's fragment, with the reference's own. libcurl writes it: blanks and other bytes that a URL
@@ -39,6 +39,10 @@ enum class urlPart { credentials, fragment };
 [[nodiscard]] Result<std::string> urlWithout(std::string_view text,
                                              std::initializer_list<urlPart> parts);
 
+// The URL as libcurl writes it (an empty path as "/", dot segments kept) with its query set to
+// query, which must be URL text already, and without a fragment. Fails like readUrl.
+[[nodiscard]] Result<std::string> urlWithQuery(std::string_view text, std::string_view query);
+
 // True when the text begins with an RFC 3986 scheme followed by "://".
 [[nodiscard]] bool hasScheme(std::string_view text);
 
@@ -48,7 +52,7 @@ enum class urlPart { credentials, fragment };
 
 // A URL with its pieces as written: cut by RFC 3986 appendix B, the authority at its last "@".
 // The views point into the text that was read.
-struct writtenUrl {
+struct urlAsWritten {
   std::string_view scheme;
   bool hasAuthority = false;  // "//" follows the scheme
   std::optional<std::string_view> userInfo;
@@ -62,6 +66,6 @@ struct writtenUrl {
 // it, except that a host may be empty (a reg-name can be; what to make of it is the caller's) and
 // that every percent sign must start a whole escape. Fails with "invalid percent-escape \"%zz\""
 // or with libcurl's message.
-[[nodiscard]] Result<writtenUrl> readWrittenUrl(std::string_view text);
+[[nodiscard]] Result<urlAsWritten> readUrlAsWritten(std::string_view text);
 
 }  // namespace kelvaro

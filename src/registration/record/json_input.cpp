@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/unicode_text.h"
+
 namespace kelvaro {
 
 namespace {
@@ -109,22 +111,20 @@ bool jsonInput::fillCharacter() {
     return true;
   }
   if (where == place::escape) where = place::inString;
-  utf8proc_uint8_t sequence[4];
+  char sequence[4];
   std::size_t have = 0;
   for (; have < 4; ++have) {
     const int next = peek(have);
     if (next < 0) break;
-    sequence[have] = static_cast<utf8proc_uint8_t>(next);
+    sequence[have] = static_cast<char>(next);
   }
-  utf8proc_int32_t codePoint = 0;
-  const auto width = utf8proc_iterate(sequence, static_cast<utf8proc_ssize_t>(have), &codePoint);
-  if (width > 0) {
-    const std::string_view character(reinterpret_cast<const char*>(sequence),
-                                     static_cast<std::size_t>(width));
+  const auto step = decodeUtf8At({sequence, have}, 0);
+  if (step.codePoint >= 0) {
+    const std::string_view character(sequence, step.width);
     emit(character, character);
-    skip(static_cast<std::size_t>(width));
+    skip(step.width);
   } else {
-    emit("\xef\xbf\xbd", {reinterpret_cast<const char*>(sequence), 1});
+    emit("\xef\xbf\xbd", {sequence, 1});
     skip(1);
   }
   return true;
@@ -154,15 +154,13 @@ void jsonInput::divertText() {
       if (!divertEscape()) return;
       continue;
     }
-    utf8proc_uint8_t sequence[4];
+    char sequence[4];
     std::size_t have = 0;
-    for (; have < 4 && peek(have) >= 0; ++have)
-      sequence[have] = static_cast<utf8proc_uint8_t>(peek(have));
-    utf8proc_int32_t codePoint = 0;
-    const auto width = utf8proc_iterate(sequence, static_cast<utf8proc_ssize_t>(have), &codePoint);
-    if (width > 0) {
-      route.take({reinterpret_cast<const char*>(sequence), static_cast<std::size_t>(width)});
-      skip(static_cast<std::size_t>(width));
+    for (; have < 4 && peek(have) >= 0; ++have) sequence[have] = static_cast<char>(peek(have));
+    const auto step = decodeUtf8At({sequence, have}, 0);
+    if (step.codePoint >= 0) {
+      route.take({sequence, step.width});
+      skip(step.width);
     } else {
       route.take("\xef\xbf\xbd");
       skip(1);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/unicode_text.h"
+
 namespace kelvaro {
 
 namespace {
@@ -66,18 +68,16 @@ std::int32_t foldCodePoint(std::int32_t codePoint) {
 }
 
 bool foldEqual(std::string_view member, std::string_view name) {
-  const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(member.data());
-  auto left = static_cast<utf8proc_ssize_t>(member.size());
+  std::size_t pos = 0;
   for (const char letter : name) {
-    if (left == 0) return false;
-    utf8proc_int32_t codePoint = 0;
-    const auto width = utf8proc_iterate(data, left, &codePoint);
-    if (width <= 0) return false;
-    if (foldCodePoint(codePoint) != foldCodePoint(static_cast<unsigned char>(letter))) return false;
-    data += width;
-    left -= width;
+    if (pos == member.size()) return false;
+    const auto step = decodeUtf8At(member, pos);
+    if (step.codePoint < 0) return false;
+    if (foldCodePoint(step.codePoint) != foldCodePoint(static_cast<unsigned char>(letter)))
+      return false;
+    pos += step.width;
   }
-  return left == 0;
+  return pos == member.size();
 }
 
 template <typename Object>

@@ -120,12 +120,8 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   return client;
 }
 
-std::string dohRequestUrl(const dohServer& server, std::span<const std::uint8_t> wire) {
-  std::string url = "https://";
-  if (server.userInfo) url += *server.userInfo + "@";
-  url += joinHostPort(server.host, server.port) + server.path;
-  url += "?dns=" + base64Url(wire);
-  return url;
+Result<std::string> dohRequestUrl(const dohServer& server, std::span<const std::uint8_t> wire) {
+  return urlWithQuery(server.urlText, "dns=" + base64Url(wire));
 }
 
 exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& server,
@@ -134,16 +130,14 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
   if (!wire) return requestFailure(wrap("packing message", wire.error()));
 
   const std::string& name = server.urlText;
-  const std::string url = dohRequestUrl(server, *wire);
-  if (const auto read = readUrl(url); !read) {
-    return requestFailure(wrap("creating http request to " + name, read.error()));
-  }
+  const auto url = dohRequestUrl(server, *wire);
+  if (!url) return requestFailure(wrap("creating http request to " + name, url.error()));
 
   CURL* handle = client.easy.get();
   transfer state;
   std::array<char, CURL_ERROR_SIZE> detail{};
   curlOptions request{handle};
-  request.set(CURLOPT_URL, url.c_str());
+  request.set(CURLOPT_URL, url->c_str());
   request.set(CURLOPT_HEADERDATA, &state);
   request.set(CURLOPT_WRITEDATA, &state);
   request.set(CURLOPT_ERRORBUFFER, detail.data());

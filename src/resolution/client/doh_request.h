@@ -11,8 +11,8 @@
 #include "https/curl_handles.h"
 #include "https/tls_setup.h"
 #include "net/ip_address.h"
+#include "resolution/client/exchange_failure.h"
 #include "resolution/client/resolver_servers.h"
-#include "resolution/client/timeout_report.h"
 #include "resolution/message/dns_query.h"
 #include "resolution/message/dns_wire.h"
 
@@ -40,11 +40,11 @@ inline constexpr std::size_t maxDohBody = 65535;
                                                      const upstreamOptions& options,
                                                      tlsContext& tls);
 
-// Returns the URL of a request: "https://", the user information and "@" when there is any, the
-// host (an IPv6 address in brackets), ":" and the port, the path, then "?dns=" and the wire form of
-// the query in base64url without padding. The resolver text's own query and fragment are left out.
-[[nodiscard]] std::string dohRequestUrl(const dohServer& server,
-                                        std::span<const std::uint8_t> wire);
+// Returns the URL of a request: the server's URL as libcurl writes it, with "dns=" and the wire
+// form of the query in base64url without padding as its query; the resolver text's own query and
+// fragment are left out. Fails with libcurl's message when it cannot read the server's URL.
+[[nodiscard]] Result<std::string> dohRequestUrl(const dohServer& server,
+                                                std::span<const std::uint8_t> wire);
 
 // Sends the query with ID 0 as one GET and returns the response with the query's ID put back.
 // Fails with "packing message: ...", "creating http request to <server>: ...", "requesting

@@ -1,6 +1,6 @@
 #include "resolution/client/doh_session.h"
 
-#include "resolution/client/timeout_report.h"
+#include "resolution/client/exchange_failure.h"
 
 namespace kelvaro {
 

@@ -10,8 +10,8 @@
 #include "https/tls_setup.h"
 #include "net/ip_address.h"
 #include "resolution/client/doh_request.h"
+#include "resolution/client/exchange_failure.h"
 #include "resolution/client/resolver_servers.h"
-#include "resolution/client/timeout_report.h"
 #include "resolution/message/dns_query.h"
 #include "resolution/message/dns_wire.h"
 

@@ -7,7 +7,7 @@
 
 #include "net/host_lookup.h"
 #include "net/socket_io.h"
-#include "resolution/client/timeout_report.h"
+#include "resolution/client/exchange_failure.h"
 #include "resolution/message/question_check.h"
 
 namespace kelvaro {

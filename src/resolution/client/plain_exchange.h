@@ -4,8 +4,8 @@
 
 #include <chrono>
 
+#include "resolution/client/exchange_failure.h"
 #include "resolution/client/resolver_servers.h"
-#include "resolution/client/timeout_report.h"
 #include "resolution/message/dns_query.h"
 #include "resolution/message/dns_wire.h"
 

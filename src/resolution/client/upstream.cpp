@@ -25,7 +25,7 @@ Result<upstream> plainUpstream(std::string_view text, const upstreamOptions& opt
 Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& options) {
   // The pieces are taken as written, since libcurl normalises them (dot segments,
   // percent-encoding) and reads "https:///x" as host "x".
-  const auto url = readWrittenUrl(text);
+  const auto url = readUrlAsWritten(text);
   if (!url) return fail(fmt::format("failed to parse {}", text), url.error());
   auto parts = parseHostPort(url->hostPart);
   if (!parts) return std::unexpected(parts.error());

@@ -1,7 +1,6 @@
 #include "resolution/message/svcb_params.h"
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "base/unicode_text.h"
 #include "net/ip_address.h"
 #include "resolution/message/escaped_text.h"
 #include "resolution/message/ldns_handles.h"
@@ -76,13 +76,11 @@ bool validAlpn(std::span<const std::uint8_t> value) {
 }
 
 bool validUtf8(std::span<const std::uint8_t> value) {
-  std::size_t at = 0;
-  while (at < value.size()) {
-    utf8proc_int32_t codepoint = 0;
-    const auto used = utf8proc_iterate(
-        value.data() + at, static_cast<utf8proc_ssize_t>(value.size() - at), &codepoint);
-    if (used <= 0) return false;
-    at += static_cast<std::size_t>(used);
+  const std::string_view text(reinterpret_cast<const char*>(value.data()), value.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto step = decodeUtf8At(text, at);
+    if (step.codePoint < 0) return false;
+    at += step.width;
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "base/base64.h"
 #include "https/tls_setup.h"
 #include "resolution/client/doh_session.h"
+#include "resolution/client/timeout_report.h"
 #include "resolution/client/upstream.h"
 #include "support/harness.h"
 #include "support/loopback_fixture.h"
@@ -106,12 +107,16 @@ TEST(DohUrl, CarriesOnlyTheDnsParameter) {
       {"https://alice@dns.resolver.test/dns-query?name=x#f",
        "https://alice@dns.resolver.test:443/dns-query?dns=AAABAPv_"},
       {"https://[2001:db8::53]/q", "https://[2001:db8::53]:443/q?dns=AAABAPv_"},
-      {"https://dns.resolver.test?x/dns-query", "https://dns.resolver.test:443?dns=AAABAPv_"},
+      {"https://dns.resolver.test?x/dns-query", "https://dns.resolver.test:443/?dns=AAABAPv_"},
+      {"https://team:pw@dns.resolver.test:8443/a/../dns-query#part",
+       "https://team:pw@dns.resolver.test:8443/a/../dns-query?dns=AAABAPv_"},
   };
   for (const auto& c : cases) {
     const auto client = createUpstream(c.resolver, {});
     ASSERT_TRUE(client) << c.resolver;
-    EXPECT_EQ(dohRequestUrl(std::get<dohServer>(client->kind), wire), c.want) << c.resolver;
+    const auto url = dohRequestUrl(std::get<dohServer>(client->kind), wire);
+    ASSERT_TRUE(url) << c.resolver << ": " << url.error().text;
+    EXPECT_EQ(*url, c.want) << c.resolver;
   }
 }
 

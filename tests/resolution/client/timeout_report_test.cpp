@@ -25,13 +25,3 @@ TEST(ExchangeReport, QuotesOnlyValuesThatNeedIt) {
     EXPECT_EQ(timeoutReportLine(c.addr, c.proto, Error{std::string(c.status)}), c.want) << c.status;
   }
 }
-
-TEST(DeferredError, AddsTheCleanUpErrorToTheResult) {
-  EXPECT_EQ(withDeferred(std::nullopt, Error{"close udp: bad file descriptor"}).text,
-            "deferred: close udp: bad file descriptor");
-  EXPECT_EQ(
-      withDeferred(Error{R"(bad question section: mismatched name "x.")"},
-                   Error{"close: i/o error"})
-          .text,
-      R"(returned: "bad question section: mismatched name \"x.\"", deferred: "close: i/o error")");
-}
