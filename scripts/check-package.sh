@@ -25,6 +25,10 @@ package() {
   local started=$SECONDS
   if [ "$3" = configure ]; then
     cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=OFF
+  else
+    # Configured again under this SOURCE_DATE_EPOCH: the changelog's and the manual's dates are
+    # written at configure time.
+    cmake "$2" >/dev/null
   fi
   rm -f "$2"/kelvaro_*.deb
   cmake --build "$2" --target package
