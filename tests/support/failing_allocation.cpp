@@ -23,7 +23,7 @@ bool allocationFailure::happened() const { return failed; }
 
 }  // namespace testSupport
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !KELVARO_SANITIZED_BUILD
 // Replaces the C++ library's operator new, which its array and nothrow forms call too; its
 // operator delete frees what this takes from malloc.
 void* operator new(std::size_t size) {

@@ -6,16 +6,12 @@
 
 #include <cstddef>
 
+#include "support/harness.h"
+
 namespace testSupport {
 
 // True where allocationFailure can fail an allocation.
-constexpr bool allocationsCanFail() {
-#if defined(__SANITIZE_ADDRESS__)
-  return false;
-#else
-  return true;
-#endif
-}
+constexpr bool allocationsCanFail() { return !sanitizedBuild(); }
 
 // While it lives, the allocation on this thread that comes after `after` more fails: the new
 // handler is called when one is set, else std::bad_alloc is thrown. Later ones succeed again.

@@ -47,17 +47,21 @@ struct runResult {
   std::string failure;     // set when the sandbox itself could not be set up
 };
 
+// 1 in a build with AddressSanitizer, as GCC (__SANITIZE_ADDRESS__) or clang (__has_feature) tells.
+#if defined(__SANITIZE_ADDRESS__)
+#define KELVARO_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVARO_SANITIZED_BUILD 1
+#endif
+#endif
+#ifndef KELVARO_SANITIZED_BUILD
+#define KELVARO_SANITIZED_BUILD 0
+#endif
+
 // True in a build with the sanitizers: their runtime must be the first library loaded, so no
 // memory checker can run the binary, and it reserves far more address space than a run uses.
-constexpr bool sanitizedBuild() {
-#if defined(__SANITIZE_ADDRESS__)  // GCC's
-  return true;
-#elif defined(__has_feature)  // clang's
-  return __has_feature(address_sanitizer);
-#else
-  return false;
-#endif
-}
+constexpr bool sanitizedBuild() { return KELVARO_SANITIZED_BUILD != 0; }
 
 // Starts the fixtures, runs the binary with the arguments (after its program path), stops the
 // fixtures by PID and returns what happened. Every wait is bounded by box.limit.
