@@ -54,14 +54,17 @@ std::vector<std::string_view> idnaLabels(std::string_view name) {
 }
 
 // Returns the IDNA A-label of a label with characters outside ASCII, or nothing when the label does
-// not convert or its conversion holds anything but letters, digits and hyphens: the mapping turns
-// some look-alikes into DNS syntax (U+FE68 into "\", U+2100 into "a/c").
+// not convert, converts to nothing (the mapping drops U+FE0E and the other variation selectors, so
+// such a label would vanish and a name of one would ask for the root) or its conversion holds
+// anything but letters, digits and hyphens: the mapping turns some look-alikes into DNS syntax
+// (U+FE68 into "\", U+2100 into "a/c").
 std::optional<std::string> aLabel(std::string_view label) {
   const std::string text(label);
   char* converted = nullptr;
   const int status = idn2_to_ascii_8z(text.c_str(), &converted, IDN2_NONTRANSITIONAL);
   const idn2Text owned(converted);
-  if (status != IDN2_OK || !owned || !isLetterDigitHyphen(owned.get())) return std::nullopt;
+  if (status != IDN2_OK || !owned || *owned == '\0' || !isLetterDigitHyphen(owned.get()))
+    return std::nullopt;
   return std::string(owned.get());
 }
 
