@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,8 +17,7 @@
 #include "registration/report/local_time.h"
 #include "registration/report/whois_report.h"
 #include "report.h"
-#include "resolution/dns_lookup.h"
-#include "resolution/resolver_stage.h"
+#include "resolution/dns_stages.h"
 #include "run_deadline.h"
 #include "settings.h"
 
@@ -46,49 +44,6 @@ void prepareProcess() {
   }
   std::signal(SIGPIPE, SIG_IGN);
   settleLocalZone();
-}
-
-// Runs one step of a stage; running out of memory inside it fails the step with "out of memory",
-// which then ends the run in the stage's words.
-template <typename Step>
-auto guarded(Step step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const std::bad_alloc&) {
-    return fail("out of memory");
-  }
-}
-
-// Looks up the name and returns the one address that the rest of the run uses.
-Result<std::string> addressStage(dnsQuestions& questions) {
-  runWaitingFor("can't finish DNS lookup");
-  report::printf("URL:\t{}\n", settings::_addrToResolve);
-  const auto response = guarded([&] { return dnsLookup(questions); });
-  if (!response) return fail("can't finish DNS lookup", response.error());
-  if (!response->Response || response->Zero) return fail("response from DNS doesn't contain IP");
-  auto address = returnSingularIP(*response, settings::_ipv);
-  if (address.empty()) return fail("no IP found");
-  report::printf("IP:\t{}\n", address);
-  return address;
-}
-
-Result<void> echStage(dnsQuestions& questions) {
-  runWaitingFor("can't finish DNS lookup with HTTPS RRTYPE");
-  const auto advertised = guarded([&] { return dnsLookupECH(questions); });
-  if (!advertised) return fail("can't finish DNS lookup with HTTPS RRTYPE", advertised.error());
-  report::printf("ECH:\t{}\n", *advertised);
-  return {};
-}
-
-// The two stages that ask the resolver. What their questions share goes away when this returns,
-// closing the connections kept between the questions, before a failure ends the process with
-// _Exit (which runs no destructor).
-Result<std::string> dnsStages(tlsContext& tls) {
-  dnsQuestions questions{tls, {}};
-  auto address = addressStage(questions);
-  if (!address) return address;
-  if (auto ech = echStage(questions); !ech) return std::unexpected(ech.error());
-  return address;
 }
 
 // Hands a failed stage's error to the critical-error exit, in the run sequence's words for that

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <expected>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,17 @@ using Result = std::expected<T, Error>;
 
 [[nodiscard]] inline std::unexpected<Error> fail(std::string_view context, const Error& cause) {
   return std::unexpected(wrap(context, cause));
+}
+
+// Runs one step of a stage; running out of memory inside it fails the step with "out of memory",
+// which the stage then wraps in its own words.
+template <typename Step>
+auto guarded(Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  }
 }
 
 // Returns the text of an errno value as a phrase: "connection refused".

@@ -1,5 +1,5 @@
 // The name that a question asks for, read from the query that a fake plain DNS server received.
-#include "resolution/resolver_query.h"
+#include "resolution/dns_stages.h"
 
 #include <gtest/gtest.h>
 
