@@ -66,6 +66,10 @@ std::string extractDomain(std::string_view url) {
   return std::string(segments(text).front());
 }
 
+// The resolver option's text rules are the command line's own, not a URL reader's: a scheme is
+// removed wherever it stands, the text is cut at its first "/" whatever precedes it, and a ":" in
+// that first segment makes a plain server. What comes out is a resolver text, which the resolver
+// client then reads as a URL (net/url) or as host and port.
 std::string cleanDnsURL(std::string_view url) {
   const auto start = url.find_first_not_of(settings::ArgPrefix);
   const auto lowered = lowerCase(start == std::string_view::npos ? "" : url.substr(start));

@@ -181,4 +181,15 @@ Result<urlAsWritten> readUrlAsWritten(std::string_view text) {
   return url;
 }
 
+std::string writeUrlAsWritten(const urlAsWritten& url) {
+  std::string text;
+  if (!url.scheme.empty()) (text += url.scheme) += ':';
+  if (url.hasAuthority) {
+    text += "//";
+    if (url.userInfo) (text += *url.userInfo) += '@';
+    text += url.hostPart;
+  }
+  return text += url.rest;
+}
+
 }  // namespace kelvaro

@@ -51,7 +51,10 @@ enum class urlPart { credentials, fragment };
 [[nodiscard]] std::optional<std::string_view> badPercentEscape(std::string_view text);
 
 // A URL with its pieces as written: cut by RFC 3986 appendix B, the authority at its last "@".
-// The views point into the text that was read.
+// The views point into the text that was read. This is for a URL that must go out and show as the
+// user wrote it, a resolver's URL: libcurl's normalised form would remove its dot segments
+// ("/a/../dns-query"), change its percent-escapes and read "https:///x" as host "x", and what the
+// path means is the server's to judge.
 struct urlAsWritten {
   std::string_view scheme;
   bool hasAuthority = false;  // "//" follows the scheme
@@ -67,5 +70,10 @@ struct urlAsWritten {
 // that every percent sign must start a whole escape. Fails with "invalid percent-escape \"%zz\""
 // or with libcurl's message.
 [[nodiscard]] Result<urlAsWritten> readUrlAsWritten(std::string_view text);
+
+// Writes the pieces back as one text: the scheme and ":" when there is one; "//", the user
+// information and "@" when written, and the host part when it has an authority; then the rest.
+// Gives back the text that was read; a caller may put pieces of its own in first. Never fails.
+[[nodiscard]] std::string writeUrlAsWritten(const urlAsWritten& url);
 
 }  // namespace kelvaro

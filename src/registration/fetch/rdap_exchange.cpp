@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "base/quote.h"
 #include "https/connect_watch.h"
 #include "https/curl_options.h"
 #include "https/gzip_body.h"
@@ -12,7 +13,6 @@
 #include "https/tls_setup.h"
 #include "net/url_password.h"
 #include "registration/fetch/redirect.h"
-#include "registration/fetch/request_errors.h"
 
 namespace kelvaro {
 
@@ -241,6 +241,10 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
 }
 
 }  // namespace
+
+Error requestError(std::string_view url, std::string_view cause) {
+  return {"Get " + quoted(hideUrlPassword(url)) + ": " + std::string(cause)};
+}
 
 Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options, tlsContext& tls,
                        const std::function<void(std::string_view)>& finalHeader, bodyBuffer& body) {

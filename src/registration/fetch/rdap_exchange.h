@@ -29,6 +29,10 @@ struct exchangeOptions {
   std::vector<std::string> pinnedHosts;  // "host:port:address" answers for name resolution
 };
 
+// The client's error for a request: "Get", the URL in double quotes (its password shown as "***"),
+// ": " and the cause.
+[[nodiscard]] Error requestError(std::string_view url, std::string_view cause);
+
 // Sends a GET for url and follows 301, 302, 303, 307 and 308 responses that carry a Location, at
 // most ten requests in all. As soon as the header of the response that is not followed has arrived,
 // calls finalHeader with the URL of its request; then reads that response's body into body,

@@ -81,6 +81,72 @@ std::size_t walk(keptScan& scan, std::size_t at, Opened opened, Named named, Clo
   return json.size();
 }
 
+// First pass: sets the object's end, and lists the objects whose members are not in name order
+// with where each one's group will begin in Members. Returns the number of their members.
+std::uint32_t listObjectsOutOfOrder(keptScan& scan, memberOrders& orders) {
+  const std::string_view from = scan.Json.substr(orders.Start);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
+  orders.End = walk(
+      scan, orders.Start, [](openPart&) {},
+      [from](openPart& part, std::uint32_t offset) {
+        if (part.members++ > 0 && !nameBefore(from.substr(part.lastName), from.substr(offset)))
+          part.listed = true;
+        part.lastName = offset;
+      },
+      [&listed](const openPart& part) {
+        if (part.listed) listed.emplace_back(part.start, part.members);
+      });
+  std::sort(listed.begin(), listed.end());
+  std::uint32_t total = 0;
+  for (const auto& [start, members] : listed) {
+    orders.Objects.push_back(start);
+    orders.Groups.push_back(total);
+    total += members;
+  }
+  return total;
+}
+
+// Second pass: the members of the listed objects, each group in the order they are written.
+void gatherMembers(keptScan& scan, memberOrders& orders, std::uint32_t total) {
+  orders.Members.resize(total);
+  std::size_t next = 0;
+  (void)walk(
+      scan, orders.Start,
+      [&orders, &next](openPart& part) {
+        if (next < orders.Objects.size() && orders.Objects[next] == part.start) {
+          part.listed = true;
+          part.nextSlot = orders.Groups[next++];
+        }
+      },
+      [&orders](openPart& part, std::uint32_t offset) {
+        if (part.listed) orders.Members[part.nextSlot++] = offset;
+      },
+      [](const openPart&) {});
+}
+
+// Sorts each group by name, keeps the last written of each name only, and closes the groups up.
+// from is the text from the object's start.
+void keepLastOfEachName(memberOrders& orders, std::string_view from) {
+  const auto name = [from](std::uint32_t offset) { return from.substr(offset); };
+  const auto byName = [&name](std::uint32_t a, std::uint32_t b) {
+    if (nameBefore(name(a), name(b))) return true;
+    return !nameBefore(name(b), name(a)) && a < b;
+  };
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < orders.Groups.size(); ++k) {
+    const auto first = orders.Members.begin() + orders.Groups[k];
+    const auto last = k + 1 < orders.Groups.size() ? orders.Members.begin() + orders.Groups[k + 1]
+                                                   : orders.Members.end();
+    std::sort(first, last, byName);
+    orders.Groups[k] = static_cast<std::uint32_t>(kept);
+    for (auto member = first; member != last; ++member) {
+      if (member + 1 != last && !nameBefore(name(*member), name(*(member + 1)))) continue;
+      orders.Members[kept++] = *member;
+    }
+  }
+  orders.Members.resize(kept);
+}
+
 }  // namespace
 
 char unescapeKept(std::string_view& rest) {
@@ -132,65 +198,10 @@ std::size_t keptScan::scalarEnd(std::size_t at) {
 memberOrders findMemberOrders(keptScan& scan, std::size_t at) {
   memberOrders orders;
   orders.Start = at;
-  const std::string_view from = scan.Json.substr(at);
-  const auto name = [from](std::uint32_t offset) { return from.substr(offset); };
-
-  // First pass: the objects out of order, with their numbers of members.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> listed;
-  orders.End = walk(
-      scan, at, [](openPart&) {},
-      [&name](openPart& part, std::uint32_t offset) {
-        if (part.members++ > 0 && !nameBefore(name(part.lastName), name(offset)))
-          part.listed = true;
-        part.lastName = offset;
-      },
-      [&listed](const openPart& part) {
-        if (part.listed) listed.emplace_back(part.start, part.members);
-      });
-  if (listed.empty()) return orders;
-  std::sort(listed.begin(), listed.end());
-  std::uint32_t total = 0;
-  for (const auto& [start, members] : listed) {
-    orders.Objects.push_back(start);
-    orders.Groups.push_back(total);
-    total += members;
-  }
-  listed = {};
-
-  // Second pass: their members, in the order they are written.
-  orders.Members.resize(total);
-  std::size_t next = 0;
-  (void)walk(
-      scan, at,
-      [&orders, &next](openPart& part) {
-        if (next < orders.Objects.size() && orders.Objects[next] == part.start) {
-          part.listed = true;
-          part.nextSlot = orders.Groups[next++];
-        }
-      },
-      [&orders](openPart& part, std::uint32_t offset) {
-        if (part.listed) orders.Members[part.nextSlot++] = offset;
-      },
-      [](const openPart&) {});
-
-  // Each object's members by name, the last written of each name only; the groups close up.
-  const auto byName = [&name](std::uint32_t a, std::uint32_t b) {
-    if (nameBefore(name(a), name(b))) return true;
-    return !nameBefore(name(b), name(a)) && a < b;
-  };
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < orders.Groups.size(); ++k) {
-    const auto first = orders.Members.begin() + orders.Groups[k];
-    const auto last = k + 1 < orders.Groups.size() ? orders.Members.begin() + orders.Groups[k + 1]
-                                                   : orders.Members.end();
-    std::sort(first, last, byName);
-    orders.Groups[k] = static_cast<std::uint32_t>(kept);
-    for (auto member = first; member != last; ++member) {
-      if (member + 1 != last && !nameBefore(name(*member), name(*(member + 1)))) continue;
-      orders.Members[kept++] = *member;
-    }
-  }
-  orders.Members.resize(kept);
+  const std::uint32_t total = listObjectsOutOfOrder(scan, orders);
+  if (orders.Objects.empty()) return orders;
+  gatherMembers(scan, orders, total);
+  keepLastOfEachName(orders, scan.Json.substr(at));
   return orders;
 }
 

@@ -62,36 +62,21 @@ std::string pinnedEntry(const dohServer& server, const std::vector<ipAddress>& a
   return entry;
 }
 
-// A failure of the request that no time limit ended.
-std::unexpected<exchangeFailure> requestFailure(Error error) {
-  return std::unexpected(exchangeFailure{std::move(error), std::nullopt});
-}
-
-}  // namespace
-
-Result<dohHttpClient> newDohHttpClient(const dohServer& server,
-                                       const std::vector<ipAddress>& addresses,
-                                       const upstreamOptions& options, tlsContext& tls) {
-  auto easy = newEasyHandle();
-  if (!easy) return std::unexpected(easy.error());
-  dohHttpClient client{std::move(*easy), nullptr, nullptr, &tls};
-  CURL* handle = client.easy.get();
-  if (auto applied = applyTls(handle, tls, !options.skipVerify); !applied) {
-    return std::unexpected(applied.error());
-  }
-
+// The client's header lists: Accept and Host, and the pinned addresses when there are any. False
+// when memory ran out.
+bool fillLists(dohHttpClient& client, const dohServer& server,
+               const std::vector<ipAddress>& addresses) {
   for (const std::string& header : {std::string("Accept: application/dns-message"),
                                     "Host: " + joinHostPort(server.host, server.port)}) {
-    if (!appendTo(client.headers, header.c_str())) {
-      return fail("setting up the HTTP client: out of memory");
-    }
+    if (!appendTo(client.headers, header.c_str())) return false;
   }
-  if (!addresses.empty() && !appendTo(client.pinned, pinnedEntry(server, addresses).c_str())) {
-    return fail("setting up the HTTP client: out of memory");
-  }
+  return addresses.empty() || appendTo(client.pinned, pinnedEntry(server, addresses).c_str());
+}
 
+// Sets the handle's options for every request to the server; returns the first failure.
+CURLcode setUp(const dohHttpClient& client, const upstreamOptions& options) {
   const long limit = static_cast<long>(std::chrono::milliseconds(options.timeout).count());
-  curlOptions setup{handle};
+  curlOptions setup{client.easy.get()};
   setup.set(CURLOPT_NOSIGNAL, 1L);
   setup.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   setup.set(CURLOPT_HTTP_VERSION, httpVersionOffer);
@@ -114,8 +99,89 @@ Result<dohHttpClient> newDohHttpClient(const dohServer& server,
   if (client.pinned) setup.set(CURLOPT_RESOLVE, client.pinned.get());
   setup.set(CURLOPT_HEADERFUNCTION, onHeader);
   setup.set(CURLOPT_WRITEFUNCTION, onBody);
-  if (setup.code != CURLE_OK) {
-    return std::unexpected(curlError("setting up the HTTP client", setup.code));
+  return setup.code;
+}
+
+// A failure of the request that no time limit ended.
+std::unexpected<exchangeFailure> requestFailure(Error error) {
+  return std::unexpected(exchangeFailure{std::move(error), std::nullopt});
+}
+
+// Sends the GET of url on the handle, the callbacks gathering into state and libcurl's detail of a
+// failure going into detail. Returns how the transfer ended; fails with libcurl's text when the
+// request cannot be set up.
+Result<CURLcode> performGet(CURL* handle, const std::string& url, transfer& state,
+                            std::array<char, CURL_ERROR_SIZE>& detail) {
+  curlOptions request{handle};
+  request.set(CURLOPT_URL, url.c_str());
+  request.set(CURLOPT_HEADERDATA, &state);
+  request.set(CURLOPT_WRITEDATA, &state);
+  request.set(CURLOPT_ERRORBUFFER, detail.data());
+  if (request.code != CURLE_OK) return fail(curl_easy_strerror(request.code));
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+  return code;
+}
+
+// Judges how a transfer ended: a body too long, memory run out, or libcurl's error, named
+// "reading" once the final response's body was under way and "requesting" before it.
+exchangeResult<void> judgeTransfer(const transfer& state, CURLcode code, const char* detail,
+                                   const std::string& name, const tlsContext& tls) {
+  if (state.bodyTooLarge) {
+    return requestFailure(
+        wrap("reading " + name,
+             {fmt::format("body is longer than {} bytes, the most a DNS message can take",
+                          maxDohBody)}));
+  }
+  if (code == CURLE_OK && !state.responses.outOfMemory) return {};
+  const std::string during = (state.inFinalBody ? "reading " : "requesting ") + name;
+  if (state.responses.outOfMemory) return requestFailure(wrap(during, {"out of memory"}));
+  const Error err =
+      wrap(during,
+           Error{withLocalFileNote(curlCause(code, detail, controlCharacters::kept), code, tls)});
+  if (code != CURLE_OPERATION_TIMEDOUT) return requestFailure(err);
+  return std::unexpected(exchangeFailure{err, timedOutAttempt{"tcp", err}});
+}
+
+// The DNS message of a transfer that went through: status 200 and a body that decodes, with ID 0,
+// which becomes the query's ID.
+exchangeResult<dnsMessage> responseMessage(CURL* handle, const std::string& body,
+                                           const std::string& name, std::uint16_t id) {
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) {
+    return requestFailure({fmt::format("expected status {}, got {} from {}", 200, status, name)});
+  }
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+  auto message = unpackMessage({bytes, body.size()});
+  if (!message) {
+    return requestFailure(
+        wrap(fmt::format("unpacking response from {}: body is {}", name, escapeControls(body)),
+             message.error()));
+  }
+  if (ldns_pkt_id(message->packet.get()) != 0) return requestFailure({std::string(idMismatchText)});
+  ldns_pkt_set_id(message->packet.get(), id);
+  return std::move(*message);
+}
+
+}  // namespace
+
+Result<dohHttpClient> newDohHttpClient(const dohServer& server,
+                                       const std::vector<ipAddress>& addresses,
+                                       const upstreamOptions& options, tlsContext& tls) {
+  auto easy = newEasyHandle();
+  if (!easy) return std::unexpected(easy.error());
+  dohHttpClient client{std::move(*easy), nullptr, nullptr, &tls};
+  if (auto applied = applyTls(client.easy.get(), tls, !options.skipVerify); !applied) {
+    return std::unexpected(applied.error());
+  }
+  if (!fillLists(client, server, addresses)) {
+    return fail("setting up the HTTP client: out of memory");
+  }
+  if (const CURLcode code = setUp(client, options); code != CURLE_OK) {
+    return std::unexpected(curlError("setting up the HTTP client", code));
   }
   return client;
 }
@@ -133,58 +199,14 @@ exchangeResult<dnsMessage> dohRequest(dohHttpClient& client, const dohServer& se
   const auto url = dohRequestUrl(server, *wire);
   if (!url) return requestFailure(wrap("creating http request to " + name, url.error()));
 
-  CURL* handle = client.easy.get();
   transfer state;
   std::array<char, CURL_ERROR_SIZE> detail{};
-  curlOptions request{handle};
-  request.set(CURLOPT_URL, url->c_str());
-  request.set(CURLOPT_HEADERDATA, &state);
-  request.set(CURLOPT_WRITEDATA, &state);
-  request.set(CURLOPT_ERRORBUFFER, detail.data());
-  if (request.code != CURLE_OK) {
-    return requestFailure(
-        wrap("creating http request to " + name, {curl_easy_strerror(request.code)}));
+  const auto code = performGet(client.easy.get(), *url, state, detail);
+  if (!code) return requestFailure(wrap("creating http request to " + name, code.error()));
+  if (auto judged = judgeTransfer(state, *code, detail.data(), name, *client.tls); !judged) {
+    return std::unexpected(std::move(judged.error()));
   }
-  const CURLcode code = curl_easy_perform(handle);
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
-
-  if (state.bodyTooLarge) {
-    return requestFailure(
-        wrap("reading " + name,
-             {fmt::format("body is longer than {} bytes, the most a DNS message can take",
-                          maxDohBody)}));
-  }
-  if (state.responses.outOfMemory) {
-    return requestFailure(
-        wrap((state.inFinalBody ? "reading " : "requesting ") + name, {"out of memory"}));
-  }
-  if (code != CURLE_OK) {
-    const Error err =
-        wrap((state.inFinalBody ? "reading " : "requesting ") + name,
-             Error{withLocalFileNote(curlCause(code, detail.data(), controlCharacters::kept), code,
-                                     *client.tls)});
-    if (code != CURLE_OPERATION_TIMEDOUT) return requestFailure(err);
-    return std::unexpected(exchangeFailure{err, timedOutAttempt{"tcp", err}});
-  }
-
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) {
-    return requestFailure({fmt::format("expected status {}, got {} from {}", 200, status, name)});
-  }
-
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(state.body.data());
-  auto message = unpackMessage({bytes, state.body.size()});
-  if (!message) {
-    return requestFailure(wrap(
-        fmt::format("unpacking response from {}: body is {}", name, escapeControls(state.body)),
-        message.error()));
-  }
-  if (ldns_pkt_id(message->packet.get()) != 0) return requestFailure({std::string(idMismatchText)});
-  ldns_pkt_set_id(message->packet.get(), query.Id);
-  return std::move(*message);
+  return responseMessage(client.easy.get(), state.body, name, query.Id);
 }
 
 }  // namespace kelvaro

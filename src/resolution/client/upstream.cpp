@@ -22,9 +22,9 @@ Result<upstream> plainUpstream(std::string_view text, const upstreamOptions& opt
   return upstream{std::move(server), options, {}, std::nullopt};
 }
 
+// The URL's pieces are taken as written (see urlAsWritten); only the scheme is lower-cased and the
+// host part written with its port.
 Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& options) {
-  // The pieces are taken as written, since libcurl normalises them (dot segments,
-  // percent-encoding) and reads "https:///x" as host "x".
   const auto url = readUrlAsWritten(text);
   if (!url) return fail(fmt::format("failed to parse {}", text), url.error());
   auto parts = parseHostPort(url->hostPart);
@@ -38,10 +38,11 @@ Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& optio
   if (const auto& userInfo = url->userInfo) server.userInfo = std::string(*userInfo);
   server.path = std::string(url->path);
   if (const auto& query = url->query) server.query = std::string(*query);
-  server.urlText = "https://";
-  if (server.userInfo) server.urlText += *server.userInfo + "@";
-  server.urlText += joinHostPort(server.host, server.port);
-  server.urlText += url->rest;
+  const std::string hostPart = joinHostPort(server.host, server.port);
+  urlAsWritten shown = *url;
+  shown.scheme = scheme;
+  shown.hostPart = hostPart;
+  server.urlText = writeUrlAsWritten(shown);
   return upstream{std::move(server), options, {}, std::nullopt};
 }
 

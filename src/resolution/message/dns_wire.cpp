@@ -70,11 +70,61 @@ void takeEdns(ldns_pkt& message, const ldns_rr& opt) {
   message._edns_present = 1;
 }
 
+// Takes the header's ID and flags into the packet; the counts are read section by section.
+void takeHeader(ldns_pkt& message, std::span<const std::uint8_t> wire) {
+  const std::uint8_t flagsHigh = wire[2], flagsLow = wire[3];
+  ldns_pkt_set_id(&message, ldns_read_uint16(wire.data()));
+  ldns_pkt_set_qr(&message, (flagsHigh & 0x80) != 0);
+  ldns_pkt_set_opcode(&message, static_cast<ldns_pkt_opcode>((flagsHigh >> 3) & 0x0f));
+  ldns_pkt_set_aa(&message, (flagsHigh & 0x04) != 0);
+  ldns_pkt_set_tc(&message, (flagsHigh & 0x02) != 0);
+  ldns_pkt_set_rd(&message, (flagsHigh & 0x01) != 0);
+  ldns_pkt_set_ra(&message, (flagsLow & 0x80) != 0);
+  ldns_pkt_set_ad(&message, (flagsLow & 0x20) != 0);
+  ldns_pkt_set_cd(&message, (flagsLow & 0x10) != 0);
+  ldns_pkt_set_rcode(&message, flagsLow & 0x0f);
+}
+
+// A section of the message: where the header counts its records, and the library's error for a
+// record of it that runs past the message.
 struct sectionPart {
   ldns_pkt_section section;
   std::size_t countAt;
   ldns_status incomplete;
 };
+
+constexpr std::array<sectionPart, 4> sectionParts = {{
+    {LDNS_SECTION_QUESTION, 4, LDNS_STATUS_WIRE_INCOMPLETE_QUESTION},
+    {LDNS_SECTION_ANSWER, 6, LDNS_STATUS_WIRE_INCOMPLETE_ANSWER},
+    {LDNS_SECTION_AUTHORITY, 8, LDNS_STATUS_WIRE_INCOMPLETE_AUTHORITY},
+    {LDNS_SECTION_ADDITIONAL, 10, LDNS_STATUS_WIRE_INCOMPLETE_ADDITIONAL},
+}};
+
+// Decodes the records of one section, the first of which starts at `at`, into the packet; `at`
+// moves past the last. An OPT record of the additional section becomes the packet's EDNS values.
+Result<void> unpackSection(ldns_pkt& message, std::span<const std::uint8_t> wire,
+                           const sectionPart& part, std::size_t& at) {
+  const std::uint16_t count = ldns_read_uint16(wire.data() + part.countAt);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::size_t start = at;
+    ldns_rr* decoded = nullptr;
+    ldns_status status = ldns_wire2rr(&decoded, wire.data(), wire.size(), &at, part.section);
+    ldnsRr record(decoded);
+    if (status == LDNS_STATUS_PACKET_OVERFLOW) status = part.incomplete;
+    if (status != LDNS_STATUS_OK) return fail(ldnsStatusText(status));
+    if (part.section != LDNS_SECTION_QUESTION) {
+      if (auto problem = recordProblem(wire, start, at, *record)) return fail(*problem);
+      if (part.section == LDNS_SECTION_ADDITIONAL &&
+          ldns_rr_get_type(record.get()) == LDNS_RR_TYPE_OPT) {
+        takeEdns(message, *record);
+        continue;
+      }
+    }
+    if (!ldns_pkt_push_rr(&message, part.section, record.get())) return fail("dns: out of memory");
+    static_cast<void>(record.release());  // the packet owns it now
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -82,50 +132,14 @@ Result<dnsMessage> unpackMessage(std::span<const std::uint8_t> wire) {
   if (wire.size() < headerSize) return fail("dns: short read");
   ldnsPkt message(ldns_pkt_new());
   if (!message) return fail("dns: out of memory");
-  const std::uint16_t flags = ldns_read_uint16(wire.data() + 2);
-  const std::uint8_t flagsHigh = wire[2], flagsLow = wire[3];
-  ldns_pkt_set_id(message.get(), ldns_read_uint16(wire.data()));
-  ldns_pkt_set_qr(message.get(), (flagsHigh & 0x80) != 0);
-  ldns_pkt_set_opcode(message.get(), static_cast<ldns_pkt_opcode>((flagsHigh >> 3) & 0x0f));
-  ldns_pkt_set_aa(message.get(), (flagsHigh & 0x04) != 0);
-  ldns_pkt_set_tc(message.get(), (flagsHigh & 0x02) != 0);
-  ldns_pkt_set_rd(message.get(), (flagsHigh & 0x01) != 0);
-  ldns_pkt_set_ra(message.get(), (flagsLow & 0x80) != 0);
-  ldns_pkt_set_ad(message.get(), (flagsLow & 0x20) != 0);
-  ldns_pkt_set_cd(message.get(), (flagsLow & 0x10) != 0);
-  ldns_pkt_set_rcode(message.get(), flagsLow & 0x0f);
-
-  static constexpr std::array<sectionPart, 4> parts = {{
-      {LDNS_SECTION_QUESTION, 4, LDNS_STATUS_WIRE_INCOMPLETE_QUESTION},
-      {LDNS_SECTION_ANSWER, 6, LDNS_STATUS_WIRE_INCOMPLETE_ANSWER},
-      {LDNS_SECTION_AUTHORITY, 8, LDNS_STATUS_WIRE_INCOMPLETE_AUTHORITY},
-      {LDNS_SECTION_ADDITIONAL, 10, LDNS_STATUS_WIRE_INCOMPLETE_ADDITIONAL},
-  }};
+  takeHeader(*message, wire);
   std::size_t at = headerSize;
-  for (const auto& part : parts) {
-    const std::uint16_t count = ldns_read_uint16(wire.data() + part.countAt);
-    for (std::uint16_t i = 0; i < count; ++i) {
-      const std::size_t start = at;
-      ldns_rr* decoded = nullptr;
-      ldns_status status = ldns_wire2rr(&decoded, wire.data(), wire.size(), &at, part.section);
-      ldnsRr record(decoded);
-      if (status == LDNS_STATUS_PACKET_OVERFLOW) status = part.incomplete;
-      if (status != LDNS_STATUS_OK) return fail(ldnsStatusText(status));
-      if (part.section != LDNS_SECTION_QUESTION) {
-        if (auto problem = recordProblem(wire, start, at, *record)) return fail(*problem);
-        if (part.section == LDNS_SECTION_ADDITIONAL &&
-            ldns_rr_get_type(record.get()) == LDNS_RR_TYPE_OPT) {
-          takeEdns(*message, *record);
-          continue;
-        }
-      }
-      if (!ldns_pkt_push_rr(message.get(), part.section, record.get())) {
-        return fail("dns: out of memory");
-      }
-      static_cast<void>(record.release());  // the packet owns it now
+  for (const auto& part : sectionParts) {
+    if (auto unpacked = unpackSection(*message, wire, part, at); !unpacked) {
+      return std::unexpected(std::move(unpacked.error()));
     }
   }
-  return dnsMessage{std::move(message), flags};
+  return dnsMessage{std::move(message), ldns_read_uint16(wire.data() + 2)};
 }
 
 bool headerZeroFlag(const dnsMessage& message) { return (message.flags & zeroFlagMask) != 0; }
