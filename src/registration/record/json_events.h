@@ -25,81 +25,18 @@ class jsonEvents {
 
   // Reads exactly one value with optional white space around it. Returns false when the handler
   // stops the reading or the input is malformed (after calling parse_error with the lexer's
-  // position, the text of the token and a parse error whose message is the library's own).
+  // position, the text of the token and a parse error whose message is the library's own). The
+  // lists and objects that are open are held in a stack, not in calls: any depth reads the same.
   [[nodiscard]] bool read() {
-    std::vector<bool> open;  // the open lists (true) and objects (false), innermost last
+    open.clear();
     to.nextIsKey(false);
     next();
-    while (true) {
-      switch (last) {
-        case token::begin_object:
-          if (!to.start_object(static_cast<std::size_t>(-1))) return false;
-          to.nextIsKey(true);
-          if (next() == token::end_object) {
-            if (!to.end_object()) return false;
-            break;
-          }
-          if (!memberName()) return false;
-          open.push_back(false);
-          to.nextIsKey(false);
-          next();
-          continue;
-        case token::begin_array:
-          if (!to.start_array(static_cast<std::size_t>(-1))) return false;
-          to.nextIsKey(false);
-          if (next() == token::end_array) {
-            if (!to.end_array()) return false;
-            break;
-          }
-          open.push_back(true);
-          continue;
-        case token::value_float:
-          if (!to.number_float(lexer.get_number_float(), lexer.get_string())) return false;
-          break;
-        case token::value_integer:
-          if (!to.number_integer(lexer.get_number_integer())) return false;
-          break;
-        case token::value_unsigned:
-          if (!to.number_unsigned(lexer.get_number_unsigned())) return false;
-          break;
-        case token::value_string:
-          if (!to.string(lexer.get_string())) return false;
-          break;
-        case token::literal_true:
-        case token::literal_false:
-          if (!to.boolean(last == token::literal_true)) return false;
-          break;
-        case token::literal_null:
-          if (!to.null()) return false;
-          break;
-        case token::parse_error:
-          return fail(token::uninitialized, "value");
-        default:
-          return fail(token::literal_or_value, "value");
-      }
-      // A value is complete: close the lists and objects it completes, then go on to the next
-      // value, or end.
-      bool another = false;
-      while (!another) {
-        if (open.empty()) {
-          return next() == token::end_of_input || fail(token::end_of_input, "value");
-        }
-        const bool list = open.back();
-        if (next() == token::value_separator) {
-          to.nextIsKey(!list);
-          next();
-          if (!list && !memberName()) return false;
-          to.nextIsKey(false);
-          if (!list) next();
-          another = true;
-        } else if (last != (list ? token::end_array : token::end_object)) {
-          return list ? fail(token::end_array, "array") : fail(token::end_object, "object");
-        } else {
-          if (!(list ? to.end_array() : to.end_object())) return false;
-          open.pop_back();
-        }
-      }
+    flow step = flow::value;
+    while (step == flow::value) {
+      step = startValue();
+      if (step == flow::complete) step = completeValue();
     }
+    return step == flow::done;
   }
 
  private:
@@ -108,7 +45,92 @@ class jsonEvents {
   using lexerType = nlohmann::detail::lexer<nlohmann::json, adapter>;
   using token = typename lexerType::token_type;
 
+  // Where the reading goes after a step: the token read last begins a value, a value is
+  // complete, the reading is over with true (done) or false (stop).
+  enum class flow { value, complete, done, stop };
+
+  static flow endWith(bool result) { return result ? flow::done : flow::stop; }
+  static flow goOnIf(bool going, flow next) { return going ? next : flow::stop; }
+
   token next() { return last = lexer.scan(); }
+
+  // The steps of read below are one loop cut into parts to be read: they are forced inline, as the
+  // loop was, rather than called for every token of the body.
+
+  // The value that the token read last begins: an object or a list is opened, any other value
+  // is complete at once.
+  [[gnu::always_inline]] flow startValue() {
+    switch (last) {
+      case token::begin_object:
+        return startObject();
+      case token::begin_array:
+        return startArray();
+      case token::value_float:
+        return goOnIf(to.number_float(lexer.get_number_float(), lexer.get_string()),
+                      flow::complete);
+      case token::value_integer:
+        return goOnIf(to.number_integer(lexer.get_number_integer()), flow::complete);
+      case token::value_unsigned:
+        return goOnIf(to.number_unsigned(lexer.get_number_unsigned()), flow::complete);
+      case token::value_string:
+        return goOnIf(to.string(lexer.get_string()), flow::complete);
+      case token::literal_true:
+      case token::literal_false:
+        return goOnIf(to.boolean(last == token::literal_true), flow::complete);
+      case token::literal_null:
+        return goOnIf(to.null(), flow::complete);
+      case token::parse_error:
+        return endWith(fail(token::uninitialized, "value"));
+      default:
+        return endWith(fail(token::literal_or_value, "value"));
+    }
+  }
+
+  // An object: complete when empty, else open, with the name of its first member read.
+  [[gnu::always_inline]] flow startObject() {
+    if (!to.start_object(static_cast<std::size_t>(-1))) return flow::stop;
+    to.nextIsKey(true);
+    if (next() == token::end_object) return goOnIf(to.end_object(), flow::complete);
+    if (!memberName()) return flow::stop;
+    open.push_back(false);
+    to.nextIsKey(false);
+    next();
+    return flow::value;
+  }
+
+  // A list: complete when empty, else open, with the first token of its first element read.
+  [[gnu::always_inline]] flow startArray() {
+    if (!to.start_array(static_cast<std::size_t>(-1))) return flow::stop;
+    to.nextIsKey(false);
+    if (next() == token::end_array) return goOnIf(to.end_array(), flow::complete);
+    open.push_back(true);
+    return flow::value;
+  }
+
+  // A value is complete: closes the lists and objects that it completes, then goes on to the
+  // next value, or to the end of the input.
+  [[gnu::always_inline]] flow completeValue() {
+    while (!open.empty()) {
+      const bool list = open.back();
+      if (next() == token::value_separator) return nextElement(list);
+      if (last != (list ? token::end_array : token::end_object)) {
+        return endWith(list ? fail(token::end_array, "array") : fail(token::end_object, "object"));
+      }
+      if (!(list ? to.end_array() : to.end_object())) return flow::stop;
+      open.pop_back();
+    }
+    return endWith(next() == token::end_of_input || fail(token::end_of_input, "value"));
+  }
+
+  // After a comma: the first token of a list's next element, or an object's next member name.
+  [[gnu::always_inline]] flow nextElement(bool list) {
+    to.nextIsKey(!list);
+    next();
+    if (!list && !memberName()) return flow::stop;
+    to.nextIsKey(false);
+    if (!list) next();
+    return flow::value;
+  }
 
   // The name of a member and the colon after it.
   bool memberName() {
@@ -137,6 +159,7 @@ class jsonEvents {
   lexerType lexer;
   Handler& to;
   token last = token::uninitialized;
+  std::vector<bool> open;  // the open lists (true) and objects (false), innermost last
 };
 
 }  // namespace kelvaro

@@ -89,45 +89,56 @@ bool jsonInput::fillCharacter() {
   }
   const int first = peek(0);
   if (first < 0) return false;
-  if (first < 0x80) {
-    if (where == place::escape) {
-      repairEscape();
-      return true;
-    }
-    if (where == place::outside && first == '"') {
-      where = place::inString;
-      if (route.take) {
-        if (route.open) route.open();
-        diverting = true;
-      }
-    } else if (where == place::inString && first == '\\') {
-      where = place::escape;
-    } else if (where == place::inString && first == '"') {
-      where = place::outside;
-    }
-    const char byte = static_cast<char>(first);
-    emit({&byte, 1}, {});
-    skip(1);
-    return true;
+  if (first >= 0x80) {
+    fillNonAscii();
+  } else if (where == place::escape) {
+    repairEscape();
+  } else {
+    fillAscii(static_cast<char>(first));
   }
+  return true;
+}
+
+// The valid UTF-8 character at the cursor, copied into sequence (whose first byte is set when the
+// input has one); empty when the bytes there begin none.
+std::string_view jsonInput::characterAhead(char (&sequence)[4]) const {
+  // The bytes of the current piece at once, then any that follow in the next pieces.
+  std::size_t have = piece < source.size() ? source[piece].substr(offset, 4).copy(sequence, 4) : 0;
+  for (; have < 4 && peek(have) >= 0; ++have) sequence[have] = static_cast<char>(peek(have));
+  const auto step = decodeUtf8At({sequence, have}, 0);
+  if (step.codePoint < 0) return {};
+  return {sequence, step.width};
+}
+
+// An ASCII byte outside an escape, which may open or close a string or begin an escape.
+void jsonInput::fillAscii(char byte) {
+  if (where == place::outside && byte == '"') {
+    where = place::inString;
+    if (route.take) {
+      if (route.open) route.open();
+      diverting = true;
+    }
+  } else if (where == place::inString && byte == '\\') {
+    where = place::escape;
+  } else if (where == place::inString && byte == '"') {
+    where = place::outside;
+  }
+  emit({&byte, 1}, {});
+  skip(1);
+}
+
+// A byte of 0x80 or more: the whole UTF-8 character it begins, or U+FFFD for that byte alone.
+void jsonInput::fillNonAscii() {
   if (where == place::escape) where = place::inString;
   char sequence[4];
-  std::size_t have = 0;
-  for (; have < 4; ++have) {
-    const int next = peek(have);
-    if (next < 0) break;
-    sequence[have] = static_cast<char>(next);
-  }
-  const auto step = decodeUtf8At({sequence, have}, 0);
-  if (step.codePoint >= 0) {
-    const std::string_view character(sequence, step.width);
+  const std::string_view character = characterAhead(sequence);
+  if (!character.empty()) {
     emit(character, character);
-    skip(step.width);
+    skip(character.size());
   } else {
     emit("\xef\xbf\xbd", {sequence, 1});
     skip(1);
   }
-  return true;
 }
 
 // The cursor stands inside a diverted string: its text goes to the route up to the closing quote,
@@ -155,12 +166,10 @@ void jsonInput::divertText() {
       continue;
     }
     char sequence[4];
-    std::size_t have = 0;
-    for (; have < 4 && peek(have) >= 0; ++have) sequence[have] = static_cast<char>(peek(have));
-    const auto step = decodeUtf8At({sequence, have}, 0);
-    if (step.codePoint >= 0) {
-      route.take({sequence, step.width});
-      skip(step.width);
+    const std::string_view character = characterAhead(sequence);
+    if (!character.empty()) {
+      route.take(character);
+      skip(character.size());
     } else {
       route.take("\xef\xbf\xbd");
       skip(1);

@@ -82,6 +82,10 @@ struct jsonInput {
   [[nodiscard]] bool divertEscape();
   void emit(std::string_view bytes, std::string_view original);
   [[nodiscard]] bool fillCharacter();
+  void fillAscii(char byte);
+  void fillNonAscii();
+  // Inline, defined in json_input.cpp: on the path of every byte that is not ASCII.
+  [[nodiscard]] inline std::string_view characterAhead(char (&sequence)[4]) const;
   void repairEscape();
 
   // Most bytes are ASCII that changes no string state; a run of them is passed on here at once.

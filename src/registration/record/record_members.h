@@ -1,6 +1,6 @@
 // Where a decoded JSON value goes: a field of the network, of an event or of an entity, one of
-// their lists or list elements, a kept generic value, or nowhere; and the objects and arrays that
-// are open while a body is read. The members of each object are found by name in a table.
+// their lists or list elements, a kept generic value, or nowhere. The members of each object are
+// found by name in a table.
 #pragma once
 
 #include <string>
@@ -53,37 +53,5 @@ using place = std::variant<skipPlace, rootPlace, textPlace, eventsPlace, entitie
 [[nodiscard]] place memberPlace(whoisRecord& record, std::string_view member);
 [[nodiscard]] place memberPlace(whoisEvents& event, std::string_view member);
 [[nodiscard]] place memberPlace(whoisEntities& entity, std::string_view member);
-
-// The open objects and arrays, one type for each kind of place.
-struct skipFrame {};  // a value that fills no field, read past
-struct networkFrame {
-  place next;  // where the member being read goes
-};
-struct eventFrame {  // an element of the events list, kept when it closes
-  packedList<whoisEvents>* list;
-  whoisEvents event;
-  place next;
-};
-struct entityFrame {  // an element of the entities list, kept when it closes
-  packedList<whoisEntities>* list;
-  whoisEntities entity;
-  place next;
-};
-struct eventListFrame {
-  packedList<whoisEvents>* list;
-};
-struct entityListFrame {
-  packedList<whoisEntities>* list;
-};
-struct vcardFrame {  // the vcardArray: each element is a kept value
-  keptList* list;
-};
-struct keptFrame {    // a list or object inside a kept value
-  std::string* text;  // the text it is written to
-  bool object;        // an object, whose members' names put the commas
-  bool first = true;  // nothing written in it yet
-};
-using frame = std::variant<skipFrame, networkFrame, eventFrame, entityFrame, eventListFrame,
-                           entityListFrame, vcardFrame, keptFrame>;
 
 }  // namespace kelvaro
