@@ -39,10 +39,10 @@ Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& optio
   server.path = std::string(url->path);
   if (const auto& query = url->query) server.query = std::string(*query);
   const std::string hostPart = joinHostPort(server.host, server.port);
-  urlAsWritten shown = *url;
-  shown.scheme = scheme;
-  shown.hostPart = hostPart;
-  server.urlText = writeUrlAsWritten(shown);
+  urlAsWritten kept = *url;
+  kept.scheme = scheme;
+  kept.hostPart = hostPart;
+  server.urlText = writeUrlAsWritten(kept);
   return upstream{std::move(server), options, {}, std::nullopt};
 }
 
