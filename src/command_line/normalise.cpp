@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include "base/unicode_text.h"
+#include "net/url_password.h"
 #include "settings.h"
 
 namespace kelvaro {
@@ -69,10 +70,12 @@ std::string extractDomain(std::string_view url) {
 // The resolver option's text rules are the command line's own, not a URL reader's: a scheme is
 // removed wherever it stands, the text is cut at its first "/" whatever precedes it, and a ":" in
 // that first segment makes a plain server. What comes out is a resolver text, which the resolver
-// client then reads as a URL (net/url) or as host and port.
+// client then reads as a URL (net/url) or as host and port. The password goes first, before any
+// rule could cut, lower-case or convert it: no check and no line after this one ever holds it.
 std::string cleanDnsURL(std::string_view url) {
   const auto start = url.find_first_not_of(settings::ArgPrefix);
-  const auto lowered = lowerCase(start == std::string_view::npos ? "" : url.substr(start));
+  const auto option = withPasswordHidden(start == std::string_view::npos ? "" : url.substr(start));
+  const auto lowered = lowerCase(option);
   if (lowered == "system") return lowered;
 
   const auto text = removeSchemes(lowered);

@@ -13,7 +13,9 @@ namespace kelvaro {
 
 // Returns "system", a plain DNS server address (the first segment, when it holds a ":"), or an
 // "https://" URL ("/dns-query" added when no path was given). The option prefix characters are
-// stripped from the front; the rest is lower-cased and its schemes removed. Never fails.
+// stripped from the front, a password in the user information is replaced by "***"
+// (withPasswordHidden: the result never holds a byte of it), and the rest is lower-cased and its
+// schemes removed. Never fails.
 [[nodiscard]] std::string cleanDnsURL(std::string_view url);
 
 // Returns the text lower-cased by the Unicode simple case mapping; every byte that is not part of a

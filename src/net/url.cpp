@@ -96,8 +96,8 @@ Result<normalisedUrl> readUrl(std::string_view text) {
                        lowerAscii(part(parsed.handle, CURLUPART_SCHEME)),
                        part(parsed.handle, CURLUPART_HOST),
                        part(parsed.handle, CURLUPART_PORT, CURLU_DEFAULT_PORT),
-                       present(parsed.handle, CURLUPART_USER),
-                       present(parsed.handle, CURLUPART_PASSWORD)};
+                       present(parsed.handle, CURLUPART_USER, CURLU_URLDECODE),
+                       present(parsed.handle, CURLUPART_PASSWORD, CURLU_URLDECODE)};
 }
 
 Result<std::string> resolveReference(std::string_view base, std::string_view reference) {
@@ -134,6 +134,16 @@ Result<std::string> urlWithout(std::string_view text, std::initializer_list<urlP
         clear(piece);
       }
     }
+  }
+  return part(parsed.handle, CURLUPART_URL);
+}
+
+Result<std::string> urlWithPasswordHidden(std::string_view text) {
+  const auto parsed = parse(text);
+  if (parsed.code != CURLUE_OK) return refused(parsed.code);
+  if (present(parsed.handle, CURLUPART_PASSWORD)) {
+    const auto code = curl_url_set(parsed.handle.get(), CURLUPART_PASSWORD, "***", 0);
+    if (code != CURLUE_OK) return refused(code);
   }
   return part(parsed.handle, CURLUPART_URL);
 }

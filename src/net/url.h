@@ -16,7 +16,7 @@ struct normalisedUrl {
   std::string scheme;  // lower case
   std::string host;    // as libcurl keeps it; an IPv6 address in square brackets
   std::string port;    // as written, else the scheme's default port where libcurl knows it
-  std::optional<std::string> user, password;  // as written
+  std::optional<std::string> user, password;  // percent-escapes decoded
 };
 
 // Reads an absolute URL of any scheme into libcurl's normalised form. Fails with libcurl's message
@@ -38,6 +38,11 @@ enum class urlPart { credentials, fragment };
 // options). Fails like readUrl.
 [[nodiscard]] Result<std::string> urlWithout(std::string_view text,
                                              std::initializer_list<urlPart> parts);
+
+// The URL as libcurl writes it with the password of its user information, when it has one, as
+// "***": the form in which a URL that came with credentials travels, since no request sends them.
+// Fails like readUrl.
+[[nodiscard]] Result<std::string> urlWithPasswordHidden(std::string_view text);
 
 // The URL as libcurl writes it (an empty path as "/", dot segments kept) with its query set to
 // query, which must be URL text already, and without a fragment. Fails like readUrl.

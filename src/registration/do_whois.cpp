@@ -2,7 +2,6 @@
 
 #include "base/quote.h"
 #include "command_line/normalise.h"
-#include "net/url_password.h"
 #include "registration/record/whois_decode.h"
 #include "report.h"
 #include "settings.h"
@@ -34,8 +33,7 @@ Result<whoisRecord> doWhois(std::string_view address, const whoisOptions& option
 
   bool sourcePrinted = false;
   const auto printSource = [&sourcePrinted](std::string_view url) {
-    report::printf("\nWhois record source: {}\n",
-                   escapeControls(extractDomain(hideUrlPassword(url))));
+    report::printf("\nWhois record source: {}\n", escapeControls(extractDomain(url)));
     sourcePrinted = true;
   };
   bodyBuffer body;

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "net/url_password.h"
 #include "report.h"
 #include "resolution/client/system_resolvers.h"
 #include "resolution/client/upstream.h"
@@ -50,8 +49,7 @@ Result<void> echStage(dnsQuestions& questions) {
 
 Result<void> resolverStage(const std::filesystem::path& resolvConf) {
   if (settings::_resolver != "system") {
-    // The client hides the password in its own texts likewise (createUpstream).
-    report::printf("DNS:\t{}\n\n", hideUrlPassword(settings::_resolver));
+    report::printf("DNS:\t{}\n\n", settings::_resolver);
     return {};
   }
   auto servers = systemResolvers(resolvConf, 53);

@@ -16,8 +16,8 @@
 namespace kelvaro {
 
 // When settings::_resolver is "system", replaces it by the first entry of the system resolver list
-// read from resolvConf and prints it with "(system)"; otherwise prints the resolver text as it is,
-// but for a password in its user information, which shows as "***".
+// read from resolvConf and prints it with "(system)"; otherwise prints the resolver text as it is
+// (a password in the option was hidden where the command line was read).
 // Fails with the list's error, printing nothing.
 [[nodiscard]] Result<void> resolverStage(const std::filesystem::path& resolvConf);
 

@@ -52,6 +52,12 @@ TEST(CleanDnsUrl, NormalisesResolverOptions) {
       {"+https://system", "https://system/dns-query"},
       {"++", "https:///dns-query"},
       {"+4x", "https://4x/dns-query"},
+      // A password goes before any rule could cut, lower-case or convert it.
+      {"+https://u:s3cret@dns.resolver.test/dns-query", "u:***@dns.resolver.test"},
+      {"+u:S3cret@dns.resolver.test:53", "u:***@dns.resolver.test:53"},
+      {"+https://u:s3cr/et@dns.resolver.test/dns-query", "u:***@dns.resolver.test"},
+      {"+u:pässwort@localhost:53", "u:***@localhost:53"},
+      {"++HTTPS://U:Pw@DNS.resolver.test", "u:***@dns.resolver.test"},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanDnsURL(c.in), c.want) << c.in;
 }

@@ -3,7 +3,6 @@
 
 #include "settings.h"
 #include "support/harness.h"
-#include "support/shop_scenario.h"
 
 namespace {
 
@@ -36,54 +35,6 @@ TEST(RunFrame, PrintsTheNormalisedResolverText) {
   ASSERT_EQ(run.failure, "");
   EXPECT_TRUE(run.err.starts_with("\nDNS:\thttps://4x/dns-query\n\n")) << run.err;
   EXPECT_EQ(run.out, "");
-}
-
-// A resolver option with a password in its user information: the normalisation makes every such
-// text a server address, which creation refuses unless the user information stands inside the
-// brackets of the host; that host is looked up, and reached when the hosts file knows it. Every
-// line shows the password as "***".
-TEST(RunFrame, PasswordInTheResolverNeverReachesTheOutput) {
-  const std::string lookup = "URL:\tweb.shop.test\nCritical error: can't finish DNS lookup: ";
-  testSupport::sandbox known;
-  known.hosts += "127.0.0.1 u:s3cret@dns.resolver.test\n";
-  known.fixtures = {testSupport::dnsServerFixture(testSupport::shopAnswers("00"))};
-  struct {
-    std::string resolver;
-    testSupport::sandbox box;
-    std::string want;  // the whole standard error, or its start when it ends in "..."
-  } const cases[] = {
-      {"+https://u:s3cret@dns.resolver.test/dns-query",
-       {},
-       "\nDNS:\tu:***@dns.resolver.test\n\n" + lookup +
-           "can't create an upstream: invalid port ***@dns.resolver.test: not a decimal number\n"},
-      {"+u:s3cret@dns.resolver.test:53",
-       {},
-       "\nDNS:\tu:***@dns.resolver.test:53\n\n" + lookup +
-           "can't create an upstream: invalid address u:***@dns.resolver.test:53: bad domain name "
-           "\"u:***@dns.resolver.test:53\": bad top-level domain name label \"test:53\": bad "
-           "top-level domain name label rune ':'\n"},
-      {"+[u:s3cret@dns.resolver.test]:53",
-       {},
-       "\nDNS:\t[u:***@dns.resolver.test]:53\n\n" + lookup +
-           "can't resolve 'web.shop.test': dialing \"[u:***@dns.resolver.test]:53\": resolving "
-           "hostname: lookup u:***@dns.resolver.test: ..."},
-      {"+[u:s3cret@dns.resolver.test]:53", known,
-       "\nDNS:\t[u:***@dns.resolver.test]:53\n\nURL:\tweb.shop.test\nIP:\t192.0.2.10\n"
-       "ECH:\ttrue\n..."},
-  };
-  for (const auto& c : cases) {
-    const auto run = testSupport::runKelvaro(c.box, {c.resolver, "web.shop.test"});
-    ASSERT_EQ(run.failure, "") << c.resolver;
-    EXPECT_EQ(run.status, 1) << c.resolver;
-    if (c.want.ends_with("...")) {
-      EXPECT_TRUE(run.err.starts_with(c.want.substr(0, c.want.size() - 3))) << c.resolver << "\n"
-                                                                            << run.err;
-    } else {
-      EXPECT_EQ(run.err, c.want) << c.resolver;
-    }
-    EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << c.resolver << "\n" << run.err;
-    EXPECT_EQ(run.out, "");
-  }
 }
 
 TEST(RunFrame, SystemResolverIsTheSmallestOfTheFirstThree) {

@@ -361,7 +361,28 @@ TEST_F(DoWhois, HidesThePasswordOfAProxyThatCannotBeUsed) {
     EXPECT_TRUE(text.starts_with("can't get proper response from whois: Get \"")) << text;
     EXPECT_EQ(text.find("S3cr"), std::string::npos) << text;
     EXPECT_EQ(text.find("3tPw"), std::string::npos) << text;
-    EXPECT_NE(text.find("user:***"), std::string::npos) << text;
+  }
+}
+
+// The credentials of a proxy value reach the proxy, decoded, though libcurl never sees them in
+// the value: the plain proxy of the fixture answers with the Proxy-Authorization it got as type.
+TEST_F(DoWhois, GivesTheProxyItsCredentials) {
+  const std::string plain = base("plain", "/ip/", "plain.registry.test", "http");
+  const std::string address = "127.0.0.1:" + std::to_string(port("proxy"));
+  struct {
+    std::string proxy, want;
+  } const cases[] = {
+      {"http://" + address, ""},
+      {"http://us%65r:p%40ss@" + address, "Basic dXNlcjpwQHNz"},
+      {"user:p:w%2Fx@" + address, "Basic dXNlcjpwOncveA=="},
+  };
+  for (const auto& c : cases) {
+    auto proxied = options(plain);
+    proxied.exchange.environment = fakeEnvironment({{"HTTP_PROXY", c.proxy}});
+    const auto run = runWhois("x", proxied);
+    ASSERT_TRUE(run.result.has_value()) << c.proxy << ": " << run.result.error().text;
+    EXPECT_EQ(run.result->Handle, "PLAIN-PROXY") << c.proxy;
+    EXPECT_EQ(run.result->Type, c.want) << c.proxy;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/ascii_text.h"
+#include "base/quote.h"
 #include "net/ip_address.h"
 #include "net/url.h"
 
@@ -129,9 +130,9 @@ environmentLookup processEnvironment() {
   };
 }
 
-Result<std::string> chooseProxy(std::string_view url, const environmentLookup& environment) {
+Result<proxyChoice> chooseProxy(std::string_view url, const environmentLookup& environment) {
   const auto parts = partsOf(url);
-  if (!parts) return std::string();
+  if (!parts) return proxyChoice{};
   std::string proxy;
   if (parts->scheme == "https") {
     proxy = firstSet(environment, "HTTPS_PROXY", "https_proxy");
@@ -143,10 +144,14 @@ Result<std::string> chooseProxy(std::string_view url, const environmentLookup& e
     }
   }
   if (proxy.empty() || bypassed(*parts, firstSet(environment, "NO_PROXY", "no_proxy"))) {
-    return std::string();
+    return proxyChoice{};
   }
   if (!hasScheme(proxy)) proxy.insert(0, "http://");
-  return proxy;
+  auto split = splitCredentials(proxy);
+  if (!split) {
+    return fail("unsupported proxy syntax in " + quoted(withPasswordHidden(proxy)), split.error());
+  }
+  return split;
 }
 
 }  // namespace kelvaro

@@ -55,7 +55,7 @@ struct requestState {
 struct requestOutcome {
   CURLcode code = CURLE_OK;
   requestState state;
-  std::string proxy;  // "" when the request went directly
+  proxyChoice proxy;  // an empty url when the request went directly
 };
 
 // Running out of memory ends the transfer (a count that is not the line's) and is kept for judge.
@@ -178,7 +178,12 @@ Result<requestOutcome> send(rdapExchange& exchange, const std::string& url,
   curlOptions request{handle};
   request.set(CURLOPT_URL, sentUrl.c_str());
   request.set(CURLOPT_REFERER, referer ? referer->c_str() : nullptr);
-  request.set(CURLOPT_PROXY, outcome.proxy.c_str());
+  // The proxy's credentials go apart from its URL, so that no message of libcurl's holds them.
+  const auto& credentials = outcome.proxy;
+  request.set(CURLOPT_PROXY, credentials.url.c_str());
+  request.set(CURLOPT_PROXYUSERNAME, credentials.user ? credentials.user->c_str() : nullptr);
+  request.set(CURLOPT_PROXYPASSWORD,
+              credentials.password ? credentials.password->c_str() : nullptr);
   request.set(CURLOPT_TIMEOUT_MS, timeLeft);
   request.set(CURLOPT_HEADERDATA, static_cast<void*>(&outcome.state));
   request.set(CURLOPT_WRITEDATA, static_cast<void*>(&outcome.state));
@@ -199,10 +204,9 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
                                          int sent) {
   const auto& responses = outcome.state.responses;
   const auto cause = [&] {
-    // libcurl quotes a proxy value that it cannot use ("Unsupported proxy syntax in '...'").
-    const std::string told = hidePassword(exchange.errorText, passwordOf(outcome.proxy));
-    return withLocalFileNote(curlCause(outcome.code, told.c_str(), controlCharacters::escaped),
-                             outcome.code, *exchange.tls);
+    return withLocalFileNote(
+        curlCause(outcome.code, exchange.errorText, controlCharacters::escaped), outcome.code,
+        *exchange.tls);
   };
   // Whatever else the request saw, a callback that ran out of memory ended it.
   if (responses.outOfMemory || exchange.watch.outOfMemory) {
@@ -234,8 +238,8 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
   auto next = resolveLocation(url, *responses.location);
   if (!next) return std::unexpected(requestError(url, next.error().text));
   if (sent >= maxRequests) {
-    return std::unexpected(
-        requestError(*responses.location, fmt::format("stopped after {} redirects", maxRequests)));
+    return std::unexpected(requestError(withPasswordHidden(*responses.location),
+                                        fmt::format("stopped after {} redirects", maxRequests)));
   }
   return std::optional<std::string>(std::move(*next));
 }
@@ -243,13 +247,13 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
 }  // namespace
 
 Error requestError(std::string_view url, std::string_view cause) {
-  return {"Get " + quoted(hideUrlPassword(url)) + ": " + std::string(cause)};
+  return {"Get " + quoted(url) + ": " + std::string(cause)};
 }
 
 Result<void> fetchRdap(std::string_view firstUrl, const exchangeOptions& options, tlsContext& tls,
                        const std::function<void(std::string_view)>& finalHeader, bodyBuffer& body) {
   auto url = requestUrl(firstUrl);
-  if (!url) return std::unexpected(requestError(firstUrl, url.error().text));
+  if (!url) return std::unexpected(requestError(withPasswordHidden(firstUrl), url.error().text));
   rdapExchange exchange{.options = options, .finalHeader = finalHeader, .body = body};
   if (auto ready = prepare(exchange, tls); !ready) {
     return std::unexpected(requestError(*url, ready.error().text));

@@ -29,8 +29,9 @@ struct exchangeOptions {
   std::vector<std::string> pinnedHosts;  // "host:port:address" answers for name resolution
 };
 
-// The client's error for a request: "Get", the URL in double quotes (its password shown as "***"),
-// ": " and the cause.
+// The client's error for a request: "Get", the URL in double quotes, ": " and the cause. The URL
+// must show a password as "***" already: requestUrl's and resolveLocation's do, and a text that no
+// reader could read goes through withPasswordHidden first.
 [[nodiscard]] Error requestError(std::string_view url, std::string_view cause);
 
 // Sends a GET for url and follows 301, 302, 303, 307 and 308 responses that carry a Location, at

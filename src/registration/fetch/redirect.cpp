@@ -15,11 +15,7 @@ bool isScheme(std::string_view url, std::string_view scheme) {
 
 }  // namespace
 
-Result<std::string> requestUrl(std::string_view url) {
-  auto read = readUrl(url);
-  if (!read) return std::unexpected(read.error());
-  return std::move(read->text);
-}
+Result<std::string> requestUrl(std::string_view url) { return urlWithPasswordHidden(url); }
 
 std::string withoutUserInfo(std::string_view url) {
   return urlWithout(url, {urlPart::credentials}).value_or(std::string(url));
@@ -28,10 +24,10 @@ std::string withoutUserInfo(std::string_view url) {
 Result<std::string> resolveLocation(std::string_view base, std::string_view location) {
   auto next = resolveReference(base, location);
   if (!next) {
-    return fail("failed to parse Location header " + quoted(hideUrlPassword(location)),
+    return fail("failed to parse Location header " + quoted(withPasswordHidden(location)),
                 next.error());
   }
-  return next;
+  return urlWithPasswordHidden(*next);
 }
 
 std::optional<std::string> refererFor(std::string_view previous, std::string_view next) {

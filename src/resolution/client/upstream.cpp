@@ -6,7 +6,6 @@
 #include "net/endpoint.h"
 #include "net/host_lookup.h"
 #include "net/url.h"
-#include "net/url_password.h"
 #include "resolution/client/plain_exchange.h"
 #include "resolution/client/timeout_report.h"
 
@@ -19,7 +18,7 @@ Result<upstream> plainUpstream(std::string_view text, const upstreamOptions& opt
   if (!parts) return std::unexpected(parts.error());
   plainServer server{parts->host, parts->port.value_or(53), ""};
   server.address = joinHostPort(server.host, server.port);
-  return upstream{std::move(server), options, {}, std::nullopt};
+  return upstream{std::move(server), options, {}};
 }
 
 // The URL's pieces are taken as written (see urlAsWritten); only the scheme is lower-cased and the
@@ -43,7 +42,7 @@ Result<upstream> urlUpstream(std::string_view text, const upstreamOptions& optio
   kept.scheme = scheme;
   kept.hostPart = hostPart;
   server.urlText = writeUrlAsWritten(kept);
-  return upstream{std::move(server), options, {}, std::nullopt};
+  return upstream{std::move(server), options, {}};
 }
 
 exchangeResult<dnsMessage> transportExchange(upstream& client, const dnsQuery& query,
@@ -65,23 +64,11 @@ const std::string& serverName(const upstream& client) {
   return std::get<dohServer>(client.kind).urlText;
 }
 
-// The error as the user sees it: the resolver text's password hidden.
-Error shown(const Error& error, const std::optional<urlPassword>& secret) {
-  return {hidePassword(error.text, secret)};
-}
-
 }  // namespace
 
-// The client's texts leave it only through creation and exchange, where the resolver text's
-// password is hidden: the transports and the host look-up write the text's parts as they are.
 Result<upstream> createUpstream(std::string_view resolverText, const upstreamOptions& options) {
-  auto secret = passwordOf(resolverText);
-  auto client = resolverText.find("://") == std::string_view::npos
-                    ? plainUpstream(resolverText, options)
-                    : urlUpstream(resolverText, options);
-  if (!client) return std::unexpected(shown(client.error(), secret));
-  client->secret = std::move(secret);
-  return client;
+  return resolverText.find("://") == std::string_view::npos ? plainUpstream(resolverText, options)
+                                                            : urlUpstream(resolverText, options);
 }
 
 Result<dnsMessage> exchange(upstream& client, const dnsQuery& query, tlsContext& tls) {
@@ -89,10 +76,9 @@ Result<dnsMessage> exchange(upstream& client, const dnsQuery& query, tlsContext&
   if (answer) return std::move(*answer);
   const auto& failure = answer.error();
   if (const auto& timedOut = failure.timedOut) {
-    reportTimeout(hidePassword(serverName(client), client.secret),
-                  {timedOut->proto, shown(timedOut->status, client.secret)});
+    reportTimeout(serverName(client), {timedOut->proto, timedOut->status});
   }
-  return std::unexpected(shown(failure.error, client.secret));
+  return std::unexpected(failure.error);
 }
 
 void closeUpstream(upstream& client, keptConnections& kept) {

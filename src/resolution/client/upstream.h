@@ -8,7 +8,6 @@
 
 #include "base/error.h"
 #include "https/tls_setup.h"
-#include "net/url_password.h"
 #include "resolution/client/doh_session.h"
 #include "resolution/client/resolver_servers.h"
 #include "resolution/message/dns_query.h"
@@ -22,14 +21,13 @@ struct upstream {
   upstreamKind kind;        // what creation made of the resolver text
   upstreamOptions options;  // as the creating stage built them
   dohSession session;       // DNS over HTTPS: what the exchanges acquired; empty for plain DNS
-  std::optional<urlPassword> secret;  // the resolver text's password, hidden in what it shows
 };
 
 // Makes a client from a resolver text: a URL when the text holds "://", otherwise a plain DNS
 // server address (host, optionally ":" and a port; 53 when none). Opens and resolves nothing. Fails
 // with "failed to parse <text>: ...", "invalid port <port>: ...", "invalid address <host>: ..." or
-// "unsupported url scheme: <scheme>". A password in the text's user information shows as "***"
-// there, as in every error and report line of the client (hidePassword).
+// "unsupported url scheme: <scheme>". The text holds no password: the command line hides it where
+// the option is read, so that no check or line of the client can show it.
 [[nodiscard]] Result<upstream> createUpstream(std::string_view resolverText,
                                               const upstreamOptions& options);
 

@@ -30,10 +30,10 @@ TEST(ChooseProxy, PicksTheVariableOfTheSchemeAndHonoursNoProxy) {
       {"http proxy for http", "http://rdap.test/", {{"HTTP_PROXY", proxy}}, proxy},
       {"https proxy not for http", "http://rdap.test/", {{"HTTPS_PROXY", proxy}}, ""},
       {"scheme added", "https://rdap.test/", {{"HTTPS_PROXY", "proxy.test:3128"}}, proxy},
-      {"scheme added before a password holding ://",
+      {"credentials apart",
        "https://rdap.test/",
-       {{"HTTPS_PROXY", "user:pw://x@proxy.test:3128"}},
-       "http://user:pw://x@proxy.test:3128"},
+       {{"HTTPS_PROXY", "user:pw@proxy.test:3128"}},
+       "http://proxy.test:3128/"},
       {"other scheme kept",
        "https://rdap.test/",
        {{"HTTPS_PROXY", "socks5h://s.test:1080"}},
@@ -122,8 +122,17 @@ TEST(ChooseProxy, PicksTheVariableOfTheSchemeAndHonoursNoProxy) {
   for (const auto& c : cases) {
     const auto chosen = chooseProxy(c.url, fakeEnvironment(c.environment));
     ASSERT_TRUE(chosen.has_value()) << c.name << ": " << chosen.error().text;
-    EXPECT_EQ(*chosen, c.want) << c.name;
+    EXPECT_EQ(chosen->url, c.want) << c.name;
   }
+}
+
+TEST(ChooseProxy, RefusesAValueThatIsNoUrlWithItsPasswordHidden) {
+  const auto chosen = chooseProxy(
+      "https://rdap.test/", fakeEnvironment({{"HTTPS_PROXY", "user:pw://x@proxy.test:3128"}}));
+  ASSERT_FALSE(chosen.has_value());
+  EXPECT_TRUE(chosen.error().text.starts_with(
+      R"(unsupported proxy syntax in "http://user:***@proxy.test:3128": )"))
+      << chosen.error().text;
 }
 
 TEST(ChooseProxy, RefusesTheHttpProxyOfACgiProgram) {

@@ -25,6 +25,9 @@ TEST(Redirect, ResolvesLocationAgainstTheRequestUrl) {
       {boot, "?q=1", "https://boot.test/bootstrap/ip/192.0.2.1?q=1"},
       {boot, "#frag", "https://boot.test/bootstrap/ip/192.0.2.1#frag"},
       {boot, "http://plain.test/a b", "http://plain.test/a%20b"},
+      // Credentials that a Location brings travel with the password hidden: none is ever sent.
+      {boot, "https://u:s3cret@reg.test/ip/1", "https://u:***@reg.test/ip/1"},
+      {"https://u:***@boot.test/a", "b", "https://u:***@boot.test/b"},
       // A query replaces the request URL's query; its path stays.
       {plain, "?q=2", plain + "?q=2"},
       {query, "?q=2", plain + "?q=2"},
@@ -85,6 +88,11 @@ TEST(Redirect, RefusesLocationsThatAreNoUrl) {
     ASSERT_FALSE(next.has_value()) << c.location;
     EXPECT_EQ(next.error().text, c.want);
   }
+}
+
+TEST(Redirect, RequestUrlHidesThePassword) {
+  EXPECT_EQ(requestUrl("https://user:s3cret@reg.test/ip/1"), "https://user:***@reg.test/ip/1");
+  EXPECT_EQ(requestUrl("https://user@reg.test/ip/1"), "https://user@reg.test/ip/1");
 }
 
 TEST(Redirect, RefererNamesThePreviousRequest) {

@@ -207,35 +207,6 @@ TEST(DohExchange, FailuresNameTheServer) {
   EXPECT_EQ(seen.back()["headers"]["accept"], "application/dns-message");
 }
 
-// Through the client facade: a password in the resolver text shows as "***" in the exchange's error
-// and in the error report line.
-TEST(DohExchange, TheClientHidesThePasswordOfItsResolverText) {
-  testSupport::loopbackFixture server;
-  startServer(server, {{"routes", {{"/404", {{"status", 404}}}, {"/silent", {{"silent", true}}}}}});
-  ASSERT_EQ(server.failure, "");
-  const std::string shown = "https://u:***@127.0.0.1:" + std::to_string(server.port);
-  const failedRequest cases[] = {
-      {"/404", "expected status 200, got 404 from " + shown + "/404", false},
-      {"/silent", "requesting " + shown + "/silent: ...", true},
-  };
-  for (const auto& c : cases) {
-    auto client =
-        createUpstream("https://u:s3cret@127.0.0.1:" + std::to_string(server.port) + c.path,
-                       {.timeout = std::chrono::seconds(1)});
-    ASSERT_TRUE(client) << c.path << ": " << client.error().text;
-    auto tls = freshTls();
-    testing::internal::CaptureStderr();
-    const auto response = exchange(*client, query, tls);
-    const std::string written = testing::internal::GetCapturedStderr();
-    keptConnections kept;
-    closeUpstream(*client, kept);
-    ASSERT_FALSE(response) << c.path;
-    const std::string& got = response.error().text;
-    expectFailure(c, got, written, shown + c.path);
-    EXPECT_EQ((got + written).find("s3cret"), std::string::npos) << c.path;
-  }
-}
-
 TEST(DohExchange, CertificatesAreVerifiedUnlessSkipped) {
   testSupport::loopbackFixture signedServer, selfSigned;
   startServer(signedServer, json::object());
