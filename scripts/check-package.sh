@@ -3,8 +3,8 @@
 # fields and files, the binary it installs (unpacked into a scratch root, which leaves the machine's
 # own /usr alone) and its hardening, that the binary, the man page and the package carry one version,
 # that apt could install it here, and that lintian finds no error. It then builds the package a
-# second time from a copy of the tree in another folder and checks that the two are byte for byte the
-# same. scripts/test.sh runs it; it also runs alone, after `bash scripts/install-deps.sh --test`.
+# second time from a copy of the tree in another folder, on a clock 400 days ahead, and checks that
+# the two are byte for byte the same (neither build sets SOURCE_DATE_EPOCH). scripts/test.sh runs it; it also runs alone, after `bash scripts/install-deps.sh --test`.
 # Given a Release build folder that is already configured (the test command's, with its tests), it
 # packages and checks that build instead of configuring build-deb/; the second build is made all the
 # same, without the tests.
@@ -13,26 +13,25 @@ cd "$(dirname "$0")/.."
 
 fail() { echo "package: $*" >&2; exit 1; }
 
-# The time of every file in the package and of the changelog entry: the last commit's, so that two
-# builds of one commit give the same package.
-SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
-export SOURCE_DATE_EPOCH
+# Built as users build it: without SOURCE_DATE_EPOCH, every date of the package (its files' times,
+# the manual page's day, each changelog entry's) comes from the newest changelog entry, not from
+# the clock.
+unset SOURCE_DATE_EPOCH
 
-# Configures (unless told not to), builds and packages the source folder $1 in the build folder $2.
-# Built as the README tells users to; the build with warnings as errors is build-ci's (at -O3 GCC 12
-# warns falsely about std::string copies).
+# Configures (unless told not to), builds and packages the source folder $1 in the build folder $2,
+# with the rest of the arguments in front of each command (a clock of another day). Built as the
+# README tells users to; the build with warnings as errors is build-ci's (at -O3 GCC 12 warns
+# falsely about std::string copies).
 package() {
-  local started=$SECONDS
-  if [ "$3" = configure ]; then
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKELVARO_WERROR=OFF
-  else
-    # Configured again under this SOURCE_DATE_EPOCH: the changelog's and the manual's dates are
-    # written at configure time.
-    cmake "$2" >/dev/null
+  local started=$SECONDS source="$1" folder="$2" mode="$3"
+  shift 3
+  if [ "$mode" = configure ]; then
+    "$@" cmake -S "$source" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      -DKELVARO_WERROR=OFF
   fi
-  rm -f "$2"/kelvaro_*.deb
-  cmake --build "$2" --target package
-  echo "package: built in $2 in $((SECONDS - started)) s"
+  rm -f "$folder"/kelvaro_*.deb
+  "$@" cmake --build "$folder" --target package
+  echo "package: built in $folder in $((SECONDS - started)) s"
 }
 
 build="${1:-build-deb}"
@@ -107,12 +106,15 @@ grep -q "^Inst kelvaro " <<<"$simulated" || fail "apt would not install $deb: $s
 echo "== lintian $deb"
 lintian --fail-on error --display-info "$deb" || fail "lintian reports an error"
 
-echo "== a second build of the same tree in another folder"
-# The tracked files as they are now, in a folder of another name and depth.
+echo "== a second build of the same tree in another folder, on a clock 400 days ahead"
+# The tracked files as they are now, in a folder of another name and depth, built where the clock
+# reads another day (libfaketime), so that any date taken from the clock would differ.
 copy="$root/second/kelvaro-copy"
 mkdir -p "$copy"
 git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
-package "$copy" "$copy/out" configure
+package "$copy" "$copy/out" configure faketime -f +400d
+faked="$(faketime -f +400d date -u +%Y-%m-%d)"
+[ "$faked" != "$(date -u +%Y-%m-%d)" ] || fail "faketime did not move the clock"
 second=("$copy"/out/kelvaro_*_amd64.deb)
 sha256sum "$deb" "${second[0]}"
 if ! cmp -s "$deb" "${second[0]}"; then
@@ -122,5 +124,5 @@ if ! cmp -s "$deb" "${second[0]}"; then
   diff -r "$root/a" "$root/b" || true
   fail "two builds of one tree gave different packages"
 fi
-echo "package: two builds in two folders gave the same package, byte for byte"
+echo "package: two builds in two folders, on two days' clocks, gave the same package, byte for byte"
 echo "package: $deb is in order"

@@ -18,7 +18,7 @@ test=(
   clang-16 libclang-rt-16-dev llvm-16 clang-format-16 clang-tidy-16
   nodejs openssl iproute2 util-linux
   valgrind hyperfine time dnsutils knot-dnsutils curl
-  groff-base lintian
+  groff-base lintian faketime
 )
 
 # Installs those of the named packages that are not installed yet.

@@ -52,11 +52,6 @@ phase_table() {
 }
 trap phase_table EXIT
 
-# Every build of the command dates its changelog and manual page by the last commit, as the
-# package check's second build does.
-SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
-export SOURCE_DATE_EPOCH
-
 phase "install"
 bash scripts/install-deps.sh --test
 
