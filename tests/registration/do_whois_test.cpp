@@ -180,8 +180,7 @@ TEST_F(DoWhois, SendsRefererExceptFromHttpsToHttp) {
 
 TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
   const std::string path = base("main", "/");
-  const std::string gzipFailure =
-      "can't read response body: Error while processing content unencoding: ";
+  const std::string gzipFailure = "can't read response body: gzip: ";
   struct {
     std::string path, want;  // want: the record's handle, or the error text
     bool ok, sourcePrinted;
@@ -191,13 +190,28 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
       {"html/", "can't unmarshal json: invalid character '<' looking for beginning of value", false,
        true},
       {"gzip/", "GZIP-NET", true, true},
-      {"gzip-broken/deflate-cut/", gzipFailure + "unexpected end of file", false, true},
-      {"gzip-broken/no-trailer/", gzipFailure + "unexpected end of file", false, true},
-      {"gzip-broken/trailer-cut/", gzipFailure + "unexpected end of file", false, true},
-      {"gzip-broken/bad-crc/", gzipFailure + "incorrect data check", false, true},
-      {"gzip-broken/bad-length/", gzipFailure + "incorrect length check", false, true},
-      {"badgzip/", gzipFailure + "incorrect header check", false, true},
+      {"gzip-broken/deflate-cut/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
+      {"gzip-broken/no-trailer/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
+      {"gzip-broken/trailer-cut/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
+      {"gzip-broken/bad-crc/", gzipFailure + "invalid compressed data: incorrect data check", false,
+       true},
+      {"gzip-broken/bad-length/", gzipFailure + "invalid compressed data: incorrect length check",
+       false, true},
+      {"badgzip/", gzipFailure + "invalid header", false, true},
+      {"zlib/", gzipFailure + "invalid header", false, true},
+      {"deflate/", gzipFailure + "invalid header", false, true},
+      {"gzip-members/two/", "GZIP-NET", true, true},
+      {"gzip-members/empty-around/", "GZIP-NET", true, true},
+      {"gzip-members/junk-after/", gzipFailure + "data after the end of the compressed stream",
+       false, true},
+      {"gzip-members/cut-after/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
       {"bomb/", "can't read response body: response body is larger than 32 MiB", false, true},
+      {"gzip-members/bomb/", "can't read response body: response body is larger than 32 MiB", false,
+       true},
       {"no-location/", "NO-LOCATION", true, true},
       {"bad-location/",
        "can't get proper response from whois: Get \"" + path +
