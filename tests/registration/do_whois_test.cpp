@@ -235,6 +235,27 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
   }
 }
 
+// Fields after a chunked body (a trailer) that would begin a response if they were a header: they
+// are ignored, print no second source line, follow no redirect, and a gzip body cut short stays
+// cut.
+TEST_F(DoWhois, IgnoresTheTrailer) {
+  const std::string cut = "can't read response body: gzip: unexpected end of the compressed stream";
+  struct {
+    std::string path, want;  // want: the record's handle, or the error text
+  } const cases[] = {
+      {"/trailer/redirect/", "TRAILER-NET"},
+      {"/trailer/gzip-redirect/", cut},
+      {"/trailer/gzip-status/", cut},
+  };
+  for (const auto& c : cases) {
+    const auto run = runWhois("x", options(base("h1", c.path)));
+    EXPECT_EQ(run.result ? run.result->Handle : run.result.error().text, c.want) << c.path;
+    EXPECT_EQ(run.printed,
+              "\nWhois record source: boot.registry.test:" + std::to_string(port("h1")) + "\n")
+        << c.path;
+  }
+}
+
 TEST_F(DoWhois, HidesThePasswordOfTheUrl) {
   const auto run =
       runWhois("x", options(base("main", "/bad-location/", "user:secret@boot.registry.test")));
