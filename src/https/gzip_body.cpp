@@ -10,67 +10,90 @@ namespace kelvaro {
 
 namespace {
 
-constexpr std::string_view decodingFailed = "Error while processing content unencoding: ";
-// libcurl's words for bytes after the trailer, when it decoded bodies itself.
-constexpr std::string_view afterTheTrailer = "Failed writing received data to disk/application";
+constexpr std::string_view invalidHeader = "gzip: invalid header";
 
-std::unexpected<Error> zlibFailure(const z_stream& stream, int status) {
+// The inflater set for the next member: the gzip format alone (window bits 16 + 15), and its
+// header record to fill in.
+Result<void> startMember(zGzipInflater& inflater, bool first) {
+  z_stream& stream = inflater.stream;
+  int status = first ? inflateInit2(&stream, MAX_WBITS + 16) : inflateReset(&stream);
+  if (status == Z_OK) status = inflateGetHeader(&stream, &inflater.header);
   if (status == Z_MEM_ERROR) return fail("out of memory");
-  const char* message =
-      stream.msg != nullptr ? stream.msg : "Unknown failure within decompression software.";
-  return fail(std::string(decodingFailed) + message);
+  if (status != Z_OK) return fail("gzip: " + std::string(zError(status)));
+  return {};
+}
+
+// True when the bytes that follow the first taken bytes of a member agree with the two that begin
+// every member, 1f 8b (RFC 1952, 2.3.1). zlib tells a wrong start only once it holds both bytes,
+// and in the same words as another fault of the header; here one byte is enough to tell a member
+// that does not begin from bytes after the end.
+bool canBeginMember(uLong taken, std::string_view next) {
+  constexpr std::array<unsigned char, 2> magic = {0x1f, 0x8b};
+  for (uLong at = taken; at < magic.size() && at - taken < next.size(); ++at) {
+    if (static_cast<unsigned char>(next[at - taken]) != magic[at]) return false;
+  }
+  return true;
+}
+
+// A fault that zlib found: in a member's header while its record is not done, else in the deflate
+// data or the trailer.
+std::unexpected<Error> decodingFault(const zGzipInflater& inflater, int status) {
+  if (status == Z_MEM_ERROR) return fail("out of memory");
+  const char* detail = inflater.stream.msg != nullptr ? inflater.stream.msg : zError(status);
+  const std::string_view what =
+      inflater.header.done == 0 ? invalidHeader : "gzip: invalid compressed data";
+  return fail(std::string(what) + ": " + detail);
 }
 
 }  // namespace
 
 Result<gzipBody> newGzipBody() {
-  gzipBody body{zInflater(new (std::nothrow) z_stream{})};
+  gzipBody body{zInflater(new (std::nothrow) zGzipInflater{})};
   if (!body.inflater) return fail("out of memory");
-  // 32 added to the window size: a gzip or a zlib header, whichever comes.
-  const int status = inflateInit2(body.inflater.get(), MAX_WBITS + 32);
-  if (status != Z_OK) return zlibFailure(*body.inflater, status);
+  if (auto ready = startMember(*body.inflater, true); !ready) return std::unexpected(ready.error());
   return body;
 }
 
 Result<void> inflatePiece(gzipBody& body, std::string_view piece,
                           const std::function<bool(std::string_view)>& take) {
-  if (piece.empty()) return {};
-  body.started = true;
-  if (body.ended) return fail(std::string(afterTheTrailer));
-  z_stream& stream = *body.inflater;
+  zGzipInflater& inflater = *body.inflater;
+  z_stream& stream = inflater.stream;
   std::array<char, std::size_t{16} * 1024> out;
   while (!piece.empty()) {
-    const auto taken = static_cast<uInt>(std::min<std::size_t>(piece.size(), UINT_MAX));
+    if (!canBeginMember(stream.total_in, piece)) {
+      return fail(std::string(
+          body.members == 0 ? invalidHeader : "gzip: data after the end of the compressed stream"));
+    }
+    body.inMember = true;
+    const auto offered = static_cast<uInt>(std::min<std::size_t>(piece.size(), UINT_MAX));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
-    stream.avail_in = taken;
-    // Until zlib has taken every byte and holds back no output for want of room.
-    for (bool full = true; stream.avail_in > 0 || full;) {
+    stream.avail_in = offered;
+    // Until zlib has taken every byte and holds back no output for want of room, the member ends,
+    // or a fault stops it. Z_BUF_ERROR: no progress was possible, so zlib wants the next piece.
+    int status = Z_OK;
+    for (bool full = true; status == Z_OK && (stream.avail_in > 0 || full);) {
       stream.next_out = reinterpret_cast<Bytef*>(out.data());
       stream.avail_out = static_cast<uInt>(out.size());
-      const int status = inflate(&stream, Z_NO_FLUSH);
-      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-        return zlibFailure(stream, status);
-      }
+      status = inflate(&stream, Z_NO_FLUSH);
       const std::size_t produced = out.size() - stream.avail_out;
       if (produced > 0 && !take({out.data(), produced})) return {};
-      if (status == Z_STREAM_END) {
-        body.ended = true;
-        if (stream.avail_in > 0 || piece.size() > taken) return fail(std::string(afterTheTrailer));
-        return {};
-      }
-      // Z_BUF_ERROR: no progress was possible, so zlib wants the next piece.
-      if (status == Z_BUF_ERROR) break;
       full = stream.avail_out == 0;
     }
-    piece.remove_prefix(taken);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      return decodingFault(inflater, status);
+    }
+    piece.remove_prefix(offered - stream.avail_in);
+    if (status == Z_STREAM_END) {
+      ++body.members;
+      body.inMember = false;
+      if (auto ready = startMember(inflater, false); !ready) return ready;
+    }
   }
   return {};
 }
 
 Result<void> finishGzip(const gzipBody& body) {
-  if (body.started && !body.ended) {
-    return fail(std::string(decodingFailed) + "unexpected end of file");
-  }
+  if (body.inMember) return fail("gzip: unexpected end of the compressed stream");
   return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -11,37 +12,49 @@
 
 namespace kelvaro {
 
+// zlib's inflater and the record of the gzip header that it fills in: the stream points at the
+// record, so both stay at one address.
+struct zGzipInflater {
+  z_stream stream{};
+  gz_header header{};
+};
+
 struct zInflaterDeleter {
-  void operator()(z_stream* stream) const noexcept {
-    inflateEnd(stream);
-    delete stream;
+  void operator()(zGzipInflater* inflater) const noexcept {
+    inflateEnd(&inflater->stream);
+    delete inflater;
   }
 };
-using zInflater = std::unique_ptr<z_stream, zInflaterDeleter>;
+using zInflater = std::unique_ptr<zGzipInflater, zInflaterDeleter>;
 
-// One gzip stream (RFC 1952): header, deflate data, and a trailer whose CRC and length must match
-// the data. As libcurl took it, a body in the zlib format (RFC 1950) is taken too, and a second
-// gzip member is not.
+// A gzip body (RFC 1952): one or more members, each a header, deflate data and a trailer whose CRC
+// and length must match its data, read one after another and their texts joined. Nothing but the
+// gzip format is taken: no zlib wrapper, no bare deflate data.
 struct gzipBody {
   zInflater inflater;
-  bool started = false;  // a byte of the stream has come in
-  bool ended = false;    // its trailer has come in and matched
+  std::size_t members = 0;  // members read to the end of their trailer
+  bool inMember = false;    // a byte of a member has come in, its trailer not yet whole
 };
 
-// A stream ready for its first byte. Fails with "out of memory".
+// A body ready for its first byte. Fails with "out of memory".
 [[nodiscard]] Result<gzipBody> newGzipBody();
 
-// Decodes the next piece of the stream and hands what it decodes to take, in order and in pieces of
-// at most 16 KiB; when take returns false, stops there and succeeds. Fails with "Error while
-// processing content unencoding: " and zlib's message for bytes that are no gzip or do not match
-// the trailer ("incorrect header check", "incorrect data check", "incorrect length check"), with
-// "Failed writing received data to disk/application" for bytes after the trailer (libcurl's words
-// for them), or with "out of memory".
+// Decodes the next piece of the body and hands what it decodes to take, in order and in pieces of
+// at most 16 KiB; when take returns false, stops there and succeeds. Everything decoded before a
+// fault is handed over before the fault is returned. Fails with
+// - "gzip: invalid header" when the body does not begin with a gzip member, and with zlib's words
+//   after it ("gzip: invalid header: unknown compression method") for a member's header that
+//   does not decode;
+// - "gzip: invalid compressed data: " and zlib's words for deflate data that does not decode or a
+//   trailer that does not match ("incorrect data check", "incorrect length check");
+// - "gzip: data after the end of the compressed stream" for bytes after a member that do not begin
+//   another;
+// - "out of memory".
 [[nodiscard]] Result<void> inflatePiece(gzipBody& body, std::string_view piece,
                                         const std::function<bool(std::string_view)>& take);
 
-// After the last piece: fails with "Error while processing content unencoding: unexpected end of
-// file" when the stream began and its trailer did not come in whole. A body without a byte passes.
+// After the last piece: fails with "gzip: unexpected end of the compressed stream" when a member
+// began and its trailer did not come in whole. A body without a byte passes.
 [[nodiscard]] Result<void> finishGzip(const gzipBody& body);
 
 }  // namespace kelvaro

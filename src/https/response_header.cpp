@@ -16,7 +16,7 @@ std::optional<long> statusOf(std::string_view line) {
   return status;
 }
 
-bool endsHeader(std::string_view line) { return trimBlanks(line).empty(); }
+bool endsHeader(std::string_view line) { return line.starts_with('\r') || line.starts_with('\n'); }
 
 std::optional<std::string_view> fieldValue(std::string_view line, std::string_view name) {
   const auto colon = line.find(':');
@@ -47,18 +47,26 @@ bool gzipCoded(std::string_view codings) {
   }
 }
 
-headerStep trackHeader(responseTrack& track, std::string_view line) {
-  if (const auto status = statusOf(line)) {
-    track.status = *status;
+headerStep trackHeader(responseTrack& track, std::string_view line, long followed) {
+  if (track.awaitingStatus || followed > track.followed) {
+    track.status = statusOf(line).value_or(0);
     track.location.reset();
     track.codings.clear();
+    track.blockEnded = false;
     track.headerDone = false;
     track.redirect = false;
+    track.awaitingStatus = false;
+    track.followed = followed;
     return headerStep::newResponse;
   }
-  if (track.headerDone) return headerStep::other;
+  if (track.blockEnded) return headerStep::other;
   if (endsHeader(line)) {
-    if (track.status >= 100 && track.status < 200) return headerStep::other;
+    // An interim response has no body: the transfer's next line begins the next response.
+    if (track.status >= 100 && track.status < 200) {
+      track.awaitingStatus = true;
+      return headerStep::other;
+    }
+    track.blockEnded = true;
     track.redirect = isRedirectStatus(track.status) && track.location && !track.location->empty();
     track.headerDone = !track.redirect;
     return track.headerDone ? headerStep::finalHeader : headerStep::other;

@@ -1,5 +1,5 @@
-// A gzip-coded body decoded piece by piece: whole streams in any cut, streams cut short, and
-// streams whose bytes do not match their trailer.
+// A gzip-coded body decoded piece by piece: members in any cut and joined, members cut short,
+// bytes that are no gzip or do not match their trailer.
 #include "https/gzip_body.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ using namespace kelvaro;
 
 namespace {
 
-// The text deflated with the gzip wrapper (window bits 31) or the zlib one (15).
+// The text deflated with the gzip wrapper (window bits 31), the zlib one (15) or none (-15).
 std::string compressed(std::string_view text, int windowBits = MAX_WBITS + 16) {
   z_stream stream{};
   EXPECT_EQ(
@@ -45,48 +45,96 @@ std::string decoded(std::initializer_list<std::string_view> pieces) {
 }
 
 const std::string record = R"({"handle":"GZIP-NET","name":"192.0.2.1","country":"ZZ"})";
-const std::string failed = "Error while processing content unencoding: ";
+
+// The gzip member with one byte changed.
+std::string changed(std::string gzip, std::size_t at, char to) {
+  gzip[at] = to;
+  return gzip;
+}
+
+// A body, named, and what it decodes to, or its failure.
+struct bodyCase {
+  std::string name, body, want;
+};
+
+// Each body gives what it should whole and in every cut into two pieces.
+void expectInEveryCut(std::initializer_list<bodyCase> cases) {
+  for (const auto& c : cases) {
+    const std::string_view body = c.body;
+    for (std::size_t cut = 0; cut <= body.size(); ++cut) {
+      EXPECT_EQ(decoded({body.substr(0, cut), body.substr(cut)}), c.want) << c.name << ", " << cut;
+    }
+  }
+}
 
 }  // namespace
 
-TEST(GzipBody, DecodesAWholeStreamInAnyCut) {
-  const std::string gzip = compressed(record);
-  for (std::size_t cut = 0; cut <= gzip.size(); ++cut) {
-    const std::string_view whole = gzip;
-    EXPECT_EQ(decoded({whole.substr(0, cut), whole.substr(cut)}), record) << cut;
-  }
-  EXPECT_EQ(decoded({compressed(record, MAX_WBITS)}), record) << "the zlib wrapper, as libcurl";
+TEST(GzipBody, JoinsTheTextsOfEveryMemberInAnyCut) {
+  const std::string first = compressed(record), second = compressed("[2]"), empty = compressed("");
+  expectInEveryCut({
+      {"one member", first, record},
+      {"two members", first + second, record + "[2]"},
+      {"an empty member before", empty + first, record},
+      {"an empty member after", first + empty, record},
+      {"empty members around", empty + first + empty + second + empty, record + "[2]"},
+      {"empty members alone", empty + empty, ""},
+  });
   EXPECT_EQ(decoded({}), "") << "a body without a byte";
 }
 
-TEST(GzipBody, RefusesEveryStreamCutShort) {
+TEST(GzipBody, RefusesEveryMemberCutShort) {
   const std::string gzip = compressed(record);
   for (std::size_t length = 1; length < gzip.size(); ++length) {
-    EXPECT_EQ(decoded({std::string_view(gzip).substr(0, length)}),
-              failed + "unexpected end of file")
+    const std::string_view cut = std::string_view(gzip).substr(0, length);
+    EXPECT_EQ(decoded({cut}), "gzip: unexpected end of the compressed stream")
         << length << " of " << gzip.size() << " bytes";
+    EXPECT_EQ(decoded({gzip, cut}), "gzip: unexpected end of the compressed stream")
+        << "a second member of " << length << " bytes";
   }
 }
 
-TEST(GzipBody, RefusesBytesThatDoNotMatch) {
+TEST(GzipBody, RefusesWhatIsNoGzipOrDoesNotMatch) {
   const std::string gzip = compressed(record);
   const auto flipped = [&gzip](std::size_t at) {
-    std::string copy = gzip;
-    copy[at] = static_cast<char>(copy[at] ^ 1);
-    return copy;
+    return changed(gzip, at, static_cast<char>(gzip[at] ^ 1));
   };
-  struct {
-    std::string name, body, want;
-  } const cases[] = {
-      {"CRC", flipped(gzip.size() - 8), failed + "incorrect data check"},
-      {"length", flipped(gzip.size() - 4), failed + "incorrect length check"},
-      {"no gzip", "this is not gzip at all", failed + "incorrect header check"},
-      {"a byte after the trailer", gzip + "x", "Failed writing received data to disk/application"},
-      {"a second member", gzip + gzip, "Failed writing received data to disk/application"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(decoded({c.body}), c.want) << c.name;
-  EXPECT_EQ(decoded({gzip, "x"}), "Failed writing received data to disk/application")
-      << "after the trailer in a piece of its own";
+  const std::string invalidData = "gzip: invalid compressed data: ";
+  const std::string afterTheEnd = "gzip: data after the end of the compressed stream";
+  expectInEveryCut({
+      {"CRC", flipped(gzip.size() - 8), invalidData + "incorrect data check"},
+      {"length", flipped(gzip.size() - 4), invalidData + "incorrect length check"},
+      {"a block type that deflate lacks", changed(gzip, 10, '\x07'),
+       invalidData + "invalid block type"},
+      {"text", "this is not gzip at all", "gzip: invalid header"},
+      {"one byte of text", "x", "gzip: invalid header"},
+      {"the zlib format", compressed(record, MAX_WBITS), "gzip: invalid header"},
+      {"bare deflate data", compressed(record, -MAX_WBITS), "gzip: invalid header"},
+      {"a method that is not deflate", changed(gzip, 2, '\x07'),
+       "gzip: invalid header: unknown compression method"},
+      {"reserved flags", changed(gzip, 3, '\xe0'),
+       "gzip: invalid header: unknown header flags set"},
+      {"a byte after the trailer", gzip + "x", afterTheEnd},
+      {"a zero byte after the trailer", gzip + std::string(1, '\0'), afterTheEnd},
+      {"the zlib format after a member", gzip + compressed(record, MAX_WBITS), afterTheEnd},
+      {"a second member's first byte", gzip + "\x1f",
+       "gzip: unexpected end of the compressed stream"},
+      {"a second member's header that does not decode", gzip + changed(gzip, 2, '\x07'),
+       "gzip: invalid header: unknown compression method"},
+  });
+}
+
+TEST(GzipBody, HandsOverWhatItDecodedBeforeAFault) {
+  const std::string gzip = compressed(record);
+  auto body = newGzipBody();
+  ASSERT_TRUE(body.has_value());
+  std::string text;
+  const auto step = inflatePiece(*body, gzip + gzip + "x", [&text](std::string_view bytes) {
+    text += bytes;
+    return true;
+  });
+  ASSERT_FALSE(step.has_value());
+  EXPECT_EQ(step.error().text, "gzip: data after the end of the compressed stream");
+  EXPECT_EQ(text, record + record);
 }
 
 TEST(GzipBody, StopsWhereTheTakerStops) {

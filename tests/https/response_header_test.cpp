@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace kelvaro;
@@ -25,6 +26,9 @@ TEST(ResponseHeader, ReadsStatusLinesAndFields) {
       {"X-Note: HTTP/1.1 302\r\n", std::nullopt, false, std::nullopt},
       {"\r\n", std::nullopt, true, std::nullopt},
       {"\n", std::nullopt, true, std::nullopt},
+      {"\r x\r\n", std::nullopt, true, std::nullopt},
+      {" \r\n", std::nullopt, false, std::nullopt},
+      {"\t\r\n", std::nullopt, false, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(statusOf(c.line), c.status) << c.line;
@@ -41,40 +45,129 @@ TEST(ResponseHeader, RedirectsOnlyWithTheFiveRedirectStatuses) {
   }
 }
 
+namespace {
+
+// In a list of header lines: libcurl follows a redirect here, before it hands over the next line.
+constexpr std::string_view follows = "(libcurl follows)";
+
+// The lines handed to a fresh track in turn, libcurl's count of followed redirects rising at each
+// follows; what each line was to the track.
+std::vector<headerStep> tracked(responseTrack& track, const std::vector<std::string_view>& lines) {
+  std::vector<headerStep> steps;
+  long followed = 0;
+  for (const auto line : lines) {
+    if (line == follows) {
+      ++followed;
+      continue;
+    }
+    steps.push_back(trackHeader(track, line, followed));
+  }
+  return steps;
+}
+
+}  // namespace
+
 TEST(ResponseTrack, FindsTheFinalResponseOfATransfer) {
   struct {
     std::string_view name;
     std::vector<std::string_view> lines;
+    long status;
     bool headerDone, redirect;
+    int responses;     // how many lines began a response
     int finalHeaders;  // how many lines reported the end of the final header
   } const cases[] = {
-      {"one response", {"HTTP/2 200\r\n", "Location: /x\r\n", "\r\n"}, true, false, 1},
+      {"one response", {"HTTP/2 200\r\n", "Location: /x\r\n", "\r\n"}, 200, true, false, 1, 1},
       {"interim first",
        {"HTTP/1.1 100 Continue\r\n", "\r\n", "HTTP/1.1 404\r\n", "\r\n"},
+       404,
        true,
        false,
+       2,
        1},
-      {"redirect", {"HTTP/1.1 302\r\n", "location: /next\r\n", "\r\n"}, false, true, 0},
+      {"redirect", {"HTTP/1.1 302\r\n", "location: /next\r\n", "\r\n"}, 302, false, true, 1, 0},
+      {"a field of blanks",
+       {"HTTP/1.1 302\r\n", " \r\n", "Location: /next\r\n", "\r\n"},
+       302,
+       false,
+       true,
+       1,
+       0},
       {"empty Location",
        {"HTTP/1.1 302\r\n", "Location: \r\n", "Location: /x\r\n", "\r\n"},
+       302,
        true,
        false,
+       1,
        1},
       {"followed by libcurl",
-       {"HTTP/1.1 301\r\n", "Location: /a\r\n", "\r\n", "HTTP/2 200\r\n", "\r\n"},
+       {"HTTP/1.1 301\r\n", "Location: /a\r\n", "\r\n", follows, "HTTP/2 200\r\n", "\r\n"},
+       200,
        true,
        false,
+       2,
        1},
-      {"trailers", {"HTTP/2 200\r\n", "\r\n", "Location: /x\r\n", "\r\n"}, true, false, 1},
+      {"a status that libcurl follows and the track does not",
+       {"HTTP/1.1 300\r\n", "Location: /a\r\n", "\r\n", follows, "HTTP/2 404\r\n", "\r\n"},
+       404,
+       true,
+       false,
+       2,
+       2},
+      {"trailers", {"HTTP/2 200\r\n", "\r\n", "Location: /x\r\n", "\r\n"}, 200, true, false, 1, 1},
+      {"trailers that look like a status line",
+       {"HTTP/1.1 200\r\n", "\r\n", "HTTP/x: 1\r\n", "Location: /x\r\n", " \r\n"},
+       200,
+       true,
+       false,
+       1,
+       1},
+      {"trailers of a redirect that the program follows",
+       {"HTTP/1.1 302\r\n", "Location: /next\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "\r\n"},
+       302,
+       false,
+       true,
+       1,
+       0},
+      {"trailers of a redirect that libcurl follows",
+       {"HTTP/1.1 302\r\n", "Location: /a\r\n", "\r\n", "HTTP/x: 200\r\n", "\r\n", follows,
+        "HTTP/2 404\r\n", "\r\n"},
+       404,
+       true,
+       false,
+       2,
+       1},
   };
   for (const auto& c : cases) {
     responseTrack track;
-    int finalHeaders = 0;
-    for (const auto line : c.lines)
-      finalHeaders += trackHeader(track, line) == headerStep::finalHeader;
+    const auto steps = tracked(track, c.lines);
+    EXPECT_EQ(track.status, c.status) << c.name;
     EXPECT_EQ(track.headerDone, c.headerDone) << c.name;
     EXPECT_EQ(track.redirect, c.redirect) << c.name;
-    EXPECT_EQ(finalHeaders, c.finalHeaders) << c.name;
+    EXPECT_EQ(std::ranges::count(steps, headerStep::newResponse), c.responses) << c.name;
+    EXPECT_EQ(std::ranges::count(steps, headerStep::finalHeader), c.finalHeaders) << c.name;
+  }
+}
+
+TEST(ResponseTrack, TrailerFieldsChangeNothing) {
+  const std::vector<std::string_view> trailer = {
+      "HTTP/x: 1\r\n",
+      "HTTP/1.1 302 Found\r\n",
+      "Location: /elsewhere\r\n",
+      "Content-Encoding: br\r\n",
+      " \r\n",
+      "\r\n",
+  };
+  const std::vector<std::string_view> blocks[] = {
+      {"HTTP/1.1 200 OK\r\n", "Content-Encoding: gzip\r\n", "\r\n"},
+      {"HTTP/1.1 302 Found\r\n", "Location: /next\r\n", "\r\n"},
+      {"HTTP/1.1 404\r\n", "\r\n"},
+  };
+  for (const auto& block : blocks) {
+    responseTrack track;
+    static_cast<void>(tracked(track, block));
+    const responseTrack before = track;
+    for (const auto step : tracked(track, trailer)) EXPECT_EQ(step, headerStep::other) << block[0];
+    EXPECT_EQ(track, before) << block[0];
   }
 }
 
@@ -85,13 +178,11 @@ TEST(ResponseTrack, KeepsTheFinalBodyWithinItsLimit) {
     return takeBody(track, piece, kept.size(), 10, 6,
                     [&kept](std::string_view bytes) { kept += bytes; });
   };
-  for (const auto line : {"HTTP/1.1 302\r\n", "Location: /next\r\n", "\r\n"}) {
-    static_cast<void>(trackHeader(track, line));
-  }
+  static_cast<void>(tracked(track, {"HTTP/1.1 302\r\n", "Location: /next\r\n", "\r\n"}));
   EXPECT_EQ(take("moved"), 5U) << "a redirect's body is skipped";
   EXPECT_EQ(take(".."), 0U) << "past the redirect's limit";
 
-  for (const auto line : {"HTTP/1.1 200\r\n", "\r\n"}) static_cast<void>(trackHeader(track, line));
+  static_cast<void>(tracked(track, {follows, "HTTP/1.1 200\r\n", "\r\n"}));
   EXPECT_EQ(take("0123456789"), 10U);
   EXPECT_EQ(take("!"), 0U);
   EXPECT_EQ(kept, "0123456789");
@@ -113,10 +204,9 @@ TEST(ResponseTrack, ReadsTheContentCodingsOfTheFinalResponse) {
   for (const auto& c : cases) EXPECT_EQ(gzipCoded(c.codings), c.gzip) << c.codings;
 
   responseTrack track;
-  for (const auto line : {"HTTP/1.1 302\r\n", "Content-Encoding: br\r\n", "Location: /x\r\n",
-                          "\r\n", "HTTP/2 200\r\n", "content-encoding: identity\r\n",
-                          "Content-Encoding:  gzip\r\n", "\r\n", "Content-Encoding: br\r\n"}) {
-    static_cast<void>(trackHeader(track, line));
-  }
+  static_cast<void>(
+      tracked(track, {"HTTP/1.1 302\r\n", "Content-Encoding: br\r\n", "Location: /x\r\n", "\r\n",
+                      follows, "HTTP/2 200\r\n", "content-encoding: identity\r\n",
+                      "Content-Encoding:  gzip\r\n", "\r\n", "Content-Encoding: br\r\n"}));
   EXPECT_EQ(track.codings, "identity,gzip") << "the final block's fields only, trailers aside";
 }

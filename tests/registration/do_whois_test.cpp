@@ -180,8 +180,7 @@ TEST_F(DoWhois, SendsRefererExceptFromHttpsToHttp) {
 
 TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
   const std::string path = base("main", "/");
-  const std::string gzipFailure =
-      "can't read response body: Error while processing content unencoding: ";
+  const std::string gzipFailure = "can't read response body: gzip: ";
   struct {
     std::string path, want;  // want: the record's handle, or the error text
     bool ok, sourcePrinted;
@@ -191,13 +190,28 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
       {"html/", "can't unmarshal json: invalid character '<' looking for beginning of value", false,
        true},
       {"gzip/", "GZIP-NET", true, true},
-      {"gzip-broken/deflate-cut/", gzipFailure + "unexpected end of file", false, true},
-      {"gzip-broken/no-trailer/", gzipFailure + "unexpected end of file", false, true},
-      {"gzip-broken/trailer-cut/", gzipFailure + "unexpected end of file", false, true},
-      {"gzip-broken/bad-crc/", gzipFailure + "incorrect data check", false, true},
-      {"gzip-broken/bad-length/", gzipFailure + "incorrect length check", false, true},
-      {"badgzip/", gzipFailure + "incorrect header check", false, true},
+      {"gzip-broken/deflate-cut/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
+      {"gzip-broken/no-trailer/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
+      {"gzip-broken/trailer-cut/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
+      {"gzip-broken/bad-crc/", gzipFailure + "invalid compressed data: incorrect data check", false,
+       true},
+      {"gzip-broken/bad-length/", gzipFailure + "invalid compressed data: incorrect length check",
+       false, true},
+      {"badgzip/", gzipFailure + "invalid header", false, true},
+      {"zlib/", gzipFailure + "invalid header", false, true},
+      {"deflate/", gzipFailure + "invalid header", false, true},
+      {"gzip-members/two/", "GZIP-NET", true, true},
+      {"gzip-members/empty-around/", "GZIP-NET", true, true},
+      {"gzip-members/junk-after/", gzipFailure + "data after the end of the compressed stream",
+       false, true},
+      {"gzip-members/cut-after/", gzipFailure + "unexpected end of the compressed stream", false,
+       true},
       {"bomb/", "can't read response body: response body is larger than 32 MiB", false, true},
+      {"gzip-members/bomb/", "can't read response body: response body is larger than 32 MiB", false,
+       true},
       {"no-location/", "NO-LOCATION", true, true},
       {"bad-location/",
        "can't get proper response from whois: Get \"" + path +
@@ -217,6 +231,27 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
     EXPECT_EQ(run.printed, c.sourcePrinted ? "\nWhois record source: boot.registry.test:" +
                                                  std::to_string(port("main")) + "\n"
                                            : "")
+        << c.path;
+  }
+}
+
+// Fields after a chunked body (a trailer) that would begin a response if they were a header: they
+// are ignored, print no second source line, follow no redirect, and a gzip body cut short stays
+// cut.
+TEST_F(DoWhois, IgnoresTheTrailer) {
+  const std::string cut = "can't read response body: gzip: unexpected end of the compressed stream";
+  struct {
+    std::string path, want;  // want: the record's handle, or the error text
+  } const cases[] = {
+      {"/trailer/redirect/", "TRAILER-NET"},
+      {"/trailer/gzip-redirect/", cut},
+      {"/trailer/gzip-status/", cut},
+  };
+  for (const auto& c : cases) {
+    const auto run = runWhois("x", options(base("h1", c.path)));
+    EXPECT_EQ(run.result ? run.result->Handle : run.result.error().text, c.want) << c.path;
+    EXPECT_EQ(run.printed,
+              "\nWhois record source: boot.registry.test:" + std::to_string(port("h1")) + "\n")
         << c.path;
   }
 }

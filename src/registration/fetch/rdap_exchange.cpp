@@ -63,7 +63,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   auto& request = *static_cast<requestState*>(user);
   const std::string_view line(data, size * count);
   try {
-    const auto step = trackHeader(request.responses, line);
+    const auto step =
+        trackHeader(request.responses, line, followedRedirects(request.exchange->easy.get()));
     if (step == headerStep::newResponse) request.gzip.reset();  // a decoder serves one body
     if (step == headerStep::finalHeader) request.exchange->finalHeader(request.url);
   } catch (const std::bad_alloc&) {

@@ -37,11 +37,11 @@ struct exchangeOptions {
 // Sends a GET for url and follows 301, 302, 303, 307 and 308 responses that carry a Location, at
 // most ten requests in all. As soon as the header of the response that is not followed has arrived,
 // calls finalHeader with the URL of its request; then reads that response's body into body,
-// decoded when its content coding is gzip (whole, up to a trailer that matches it), as it came in
-// any other coding. The HTTP status is not judged. Fails with the client's error ("Get \"url\":
-// cause") when no final header arrived, else with the cause that stopped the body, such as
-// "Error while processing content unencoding: unexpected end of file". TLS is set up with the
-// run's context.
+// decoded when its content coding is gzip (every member whole, up to a trailer that matches it),
+// as it came in any other coding; fields that come after the body (a trailer) are ignored. The HTTP
+// status is not judged. Fails with the client's error ("Get \"url\": cause") when no final header
+// arrived, else with the cause that stopped the body, such as "gzip: unexpected end of the
+// compressed stream". TLS is set up with the run's context.
 [[nodiscard]] Result<void> fetchRdap(std::string_view url, const exchangeOptions& options,
                                      tlsContext& tls,
                                      const std::function<void(std::string_view)>& finalHeader,

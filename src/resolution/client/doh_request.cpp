@@ -20,7 +20,8 @@ namespace {
 
 // What one transfer gathers through the callbacks.
 struct transfer {
-  std::string body;  // the final response's body
+  CURL* handle = nullptr;  // whose callbacks fill this
+  std::string body;        // the final response's body
   bool bodyTooLarge = false;
   bool inFinalBody = false;  // the final response's header block is complete
   responseTrack responses;   // redirects that libcurl follows included
@@ -33,7 +34,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   auto& state = *static_cast<transfer*>(user);
   const std::string_view line(data, size * count);
   try {
-    if (trackHeader(state.responses, line) == headerStep::newResponse) state.body.clear();
+    const auto step = trackHeader(state.responses, line, followedRedirects(state.handle));
+    if (step == headerStep::newResponse) state.body.clear();
   } catch (const std::bad_alloc&) {
     state.responses.outOfMemory = true;
     return 0;
@@ -112,6 +114,7 @@ std::unexpected<exchangeFailure> requestFailure(Error error) {
 // request cannot be set up.
 Result<CURLcode> performGet(CURL* handle, const std::string& url, transfer& state,
                             std::array<char, CURL_ERROR_SIZE>& detail) {
+  state.handle = handle;
   curlOptions request{handle};
   request.set(CURLOPT_URL, url.c_str());
   request.set(CURLOPT_HEADERDATA, &state);

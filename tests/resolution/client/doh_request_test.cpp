@@ -305,6 +305,26 @@ TEST(DohTransport, SetsUpResolvingTheHostAndRebuildsAfterAFailure) {
   EXPECT_EQ(requestsSeen(server).size(), 2u);
 }
 
+// The answer is the body of the response that the transfer ends with: not lost to fields after it
+// (a trailer that looks like a new response), nor after a redirect that libcurl follows, 300
+// included, which the program's own redirects do not count.
+TEST(DohExchange, TakesTheBodyOfTheLastResponse) {
+  testSupport::loopbackFixture server;
+  startServer(server, {{"http1Only", true},
+                       {"routes",
+                        {{"/trailer", {{"trailer", true}}},
+                         {"/moved", {{"redirect", "/dns-query?"}}},
+                         {"/choices", {{"redirect", "/dns-query?"}, {"redirectStatus", 300}}}}}});
+  ASSERT_EQ(server.failure, "");
+  for (const auto* path : {"/trailer", "/moved", "/choices"}) {
+    const auto response =
+        requestOnce(serverAt(std::string("https://dns.resolver.test") + path, server.port), {});
+    ASSERT_TRUE(response) << path << ": " << response.error().text;
+    EXPECT_EQ(ldns_pkt_id(response->packet.get()), query.Id) << path;
+    EXPECT_EQ(ldns_pkt_ancount(response->packet.get()), 1U) << path;
+  }
+}
+
 TEST(DohTransport, SecondClientResumesTheTlsSessionAndTheTrustStoreLoadsOnce) {
   for (const bool http2 : {true, false}) {
     testSupport::loopbackFixture server;
