@@ -1,14 +1,17 @@
 // The real binary under a limit of its address space: a small trust store file costs no more than
 // the system store, and running out of memory ends the run as a critical error in the words of the
-// stage that ran out, never as an abort or a hang, wherever the run is.
+// stage that ran out, never as an abort, a hang or another answer, wherever the run is.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "support/harness.h"
+#include "support/odd_files.h"
 #include "support/shop_scenario.h"
 
 namespace {
@@ -23,12 +26,13 @@ const json record = {
     {"handle", "NET-192-0-2-0-1"},
     {"events", {{{"eventAction", "registration"}, {"eventDate", "2009-02-18T12:22:04Z"}}}}};
 
-testSupport::sandbox limitedRun(const json& rdapOptions, const std::string& certFile) {
+testSupport::sandbox limitedRun(const json& rdapOptions, const std::string& certFile,
+                                const std::string& certDir = "/nonexistent") {
   testSupport::sandbox box;
   testSupport::addRdapHosts(box);
   box.fixtures = {testSupport::dnsServerFixture(testSupport::shopAnswers("00")),
                   testSupport::rdapServiceFixture(rdapOptions)};
-  box.environment = {{"SSL_CERT_FILE", certFile}, {"TZ", "UTC"}};
+  box.environment = {{"SSL_CERT_FILE", certFile}, {"SSL_CERT_DIR", certDir}, {"TZ", "UTC"}};
   box.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(addressSpaceLimit), "--"};
   return box;
 }
@@ -38,6 +42,15 @@ testSupport::sandbox limitedRun(const json& rdapOptions, const std::string& cert
 TEST(MemoryLimit, RunningOutOfMemoryIsACriticalErrorOfTheStage) {
   if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
   const auto& ca = testSupport::certificates().caFile;
+  // A file of 16 MiB, the most a trust store file is read: as SSL_CERT_FILE, and in a hashed
+  // folder before the CA, as "<hash>.0" with the CA at "<hash>.1".
+  const testSupport::oddFiles trust("memory-limit");
+  const auto large = trust.dir / "large.pem";
+  std::ofstream(large).put('\n');
+  std::filesystem::resize_file(large, std::size_t{16} << 20);
+  const auto& hash = testSupport::certificates().caHash;
+  std::filesystem::create_symlink(large, trust.dir / (hash + ".0"));
+  std::filesystem::create_symlink(ca, trust.dir / (hash + ".1"));
   struct {
     std::string name;
     testSupport::sandbox box;
@@ -50,6 +63,11 @@ TEST(MemoryLimit, RunningOutOfMemoryIsACriticalErrorOfTheStage) {
       // runs out first.
       {"a large RDAP body", limitedRun({{"bodyBytes", 30'000'000}}, ca), 1,
        "Critical error: can't finish whois request: ", "out of memory\n"},
+      // Never "SSL_CERT_FILE not used" or an issuer not found.
+      {"a large trust store file", limitedRun({{"record", record}}, large.string()), 1,
+       "Critical error: can't finish whois request: ", "out of memory\n"},
+      {"a large file in a hashed folder", limitedRun({{"record", record}}, "", trust.dir.string()),
+       1, "Critical error: can't finish whois request: ", "out of memory\n"},
   };
   for (const auto& c : cases) {
     const auto run = testSupport::runKelvaro(c.box, {"+127.0.0.1:53", "web.shop.test"});
