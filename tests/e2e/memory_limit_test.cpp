@@ -1,13 +1,16 @@
 // The real binary under a limit of its address space: a small trust store file costs no more than
 // the system store, and running out of memory ends the run as a critical error in the words of the
-// stage that ran out, never as an abort, a hang or another answer, wherever the run is.
+// stage that ran out, never as an abort, a hang or another answer, wherever the run is, start-up
+// included.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/harness.h"
@@ -100,15 +103,18 @@ const std::string fullReportEnd =
     "Entity 0:\n\tHandle:\t\tENT-1\n\tFull Name:\t(object {\"a\":0})\n";
 
 // The smallest limit in KiB, within step of it, between low (where done fails) and high (where it
-// holds), for which done holds of the probe's run.
-template <typename Done>
-long smallestLimit(long low, long high, long step, Done done) {
+// holds), for which done holds of the run under it.
+template <typename Run, typename Done>
+long smallestLimit(long low, long high, long step, Run run, Done done) {
   while (high - low > step) {
     const long middle = (low + high) / 2;
-    (done(probeUnder(middle)) ? high : low) = middle;
+    (done(run(middle)) ? high : low) = middle;
   }
   return high;
 }
+
+bool loaderStarted(const testSupport::runResult& run) { return run.status != 127; }
+bool wentThrough(const testSupport::runResult& run) { return run.status == 0; }
 
 }  // namespace
 
@@ -122,10 +128,8 @@ long smallestLimit(long low, long high, long step, Done done) {
 TEST(MemoryLimit, EveryPointOfTheRunEndsInACriticalLineOrTheFullReport) {
   if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
   constexpr long step = 128;  // KiB
-  const long foot = smallestLimit(
-      4 << 10, 1 << 20, step, [](const testSupport::runResult& run) { return run.status != 127; });
-  const long top = smallestLimit(foot, 1 << 20, step,
-                                 [](const testSupport::runResult& run) { return run.status == 0; });
+  const long foot = smallestLimit(4 << 10, 1 << 20, step, probeUnder, loaderStarted);
+  const long top = smallestLimit(foot, 1 << 20, step, probeUnder, wentThrough);
   ASSERT_LT(foot, top);
   // Evenly over the whole run, and close under the top, where the record is decoded.
   std::vector<long> limits;
@@ -149,6 +153,54 @@ TEST(MemoryLimit, EveryPointOfTheRunEndsInACriticalLineOrTheFullReport) {
     EXPECT_TRUE(critical != std::string::npos && (critical == 0 || run.err[critical - 1] == '\n') &&
                 run.err.find('\n', critical) == run.err.size() - 1 &&
                 run.err.find("Critical error:", critical + 1) == std::string::npos)
+        << name << "\n"
+        << run.err;
+  }
+}
+
+namespace {
+
+// The help under a limit of kib KiB of address space, or under none.
+testSupport::runResult helpUnder(std::optional<long> kib) {
+  testSupport::sandbox box;
+  if (kib) box.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(*kib << 10), "--"};
+  box.limit = std::chrono::seconds(10);
+  return testSupport::runKelvaro(box, {"-h"});
+}
+
+}  // namespace
+
+// Start-up under a ladder of limits, from the smallest at which the dynamic loader starts the
+// program to the smallest at which the help prints: each run ends with the loader's own failure
+// (status 127), with the whole help, or with status 1 and "Critical error: out of memory" as the
+// one line after whatever of the help was written. The exits are in place before the first
+// initialiser of a library runs, and none of those initialisers is left to run out of memory and
+// say so in words of its own.
+TEST(MemoryLimit, StartUpEndsInTheLoadersFailureTheHelpOrOneCriticalLine) {
+  if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
+  const auto help = helpUnder(std::nullopt);
+  ASSERT_EQ(help.status, 0) << help.err;
+  constexpr long step = 16;  // KiB
+  const auto under = [](long kib) { return helpUnder(kib); };
+  const long foot = smallestLimit(4 << 10, 1 << 20, step, under, loaderStarted);
+  const long top = smallestLimit(foot, 1 << 20, step, under, wentThrough);
+  ASSERT_LE(foot, top);
+  for (long limit = foot - 4 * step; limit <= top; limit += step) {
+    const auto run = helpUnder(limit);
+    const std::string name = std::to_string(limit) + " KiB (the loader starts at " +
+                             std::to_string(foot) + ", the help prints at " + std::to_string(top) +
+                             " KiB)";
+    ASSERT_EQ(run.failure, "") << name;
+    EXPECT_EQ(run.out, "") << name;
+    if (run.status == 127) continue;  // the loader's own failure
+    if (run.status == 0) {
+      EXPECT_EQ(run.err, help.err) << name;
+      continue;
+    }
+    constexpr std::string_view line = "Critical error: out of memory\n";
+    EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+    EXPECT_TRUE(run.err.ends_with(line) &&
+                help.err.starts_with(run.err.substr(0, run.err.size() - line.size())))
         << name << "\n"
         << run.err;
   }
