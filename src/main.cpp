@@ -12,11 +12,11 @@
 
 #include "base/error.h"
 #include "command_line/arguments.h"
+#include "critical_exit.h"
 #include "https/tls_setup.h"
 #include "registration/do_whois.h"
 #include "registration/report/local_time.h"
 #include "registration/report/whois_report.h"
-#include "report.h"
 #include "resolution/dns_stages.h"
 #include "run_deadline.h"
 #include "settings.h"
@@ -24,27 +24,35 @@
 namespace kelvaro {
 namespace {
 
-// Running out of memory ends the run as a critical error from the very first allocation: this runs
-// before the static initialisers of the program and of the C++ library linked into it (a
-// constructor of priority 101 comes before them all), which allocate too.
-[[gnu::constructor(101)]] void endOutOfMemoryFromTheStart() { endOutOfMemoryAsCriticalError(); }
+// Address space that the libraries' initialisers take between the loader's work and main (a third
+// of a MiB, measured on Debian 12 with /proc/self/status), with a margin of three times that.
+constexpr std::size_t startUpHeadroom = std::size_t{1} << 20;
 
-// Guards the run against the surroundings it was started in, before anything else runs. A run
-// started with 0, 1 or 2 closed would get that number for the first socket it opens, and the
-// report writer would then write into the connection: /dev/null takes each such place first. When
+// Guards the run against the surroundings it was started in, before anything else runs: from the
+// executable's pre-initialisation array, ahead of the initialiser of every shared library (the C++
+// library's, libcurl's and GnuTLS's among them) and of every static object. The loader has mapped
+// and relocated every library and the C library is ready, but no other library has started: only
+// system calls, malloc and the C++ library's two handler setters, which store a pointer, are used.
+// A run started with 0, 1 or 2 closed would get that number for the first file or socket opened,
+// and the report writer would then write into it: /dev/null takes each such place first. When
 // even that cannot be opened the run ends at once with status 1, since there is nowhere to say why.
 // A write to a pipe whose reader has gone then fails with EPIPE, which the report writer ignores,
-// instead of ending the run by SIGPIPE; sockets send with MSG_NOSIGNAL anyway. Last, the local zone
-// is fixed before the first time conversion of any library.
-void prepareProcess() {
+// instead of ending the run by SIGPIPE; sockets send with MSG_NOSIGNAL anyway. Last, running out
+// of memory becomes a critical error from here on; so does a start without room for the
+// libraries' initialisers, which would otherwise fail in their own ways (one prints a line of its
+// own and goes on).
+void guardProcess(int /*argc*/, char** /*argv*/, char** /*envp*/) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // Every lower number is open by now, so /dev/null gets fd.
     if (open("/dev/null", O_RDWR) != fd) std::_Exit(1);
   }
   std::signal(SIGPIPE, SIG_IGN);
-  settleLocalZone();
+  endOutOfMemoryAsCriticalError(startUpHeadroom);
 }
+
+[[gnu::used, gnu::section(".preinit_array")]] void (*const guardFirst)(int, char**,
+                                                                       char**) = guardProcess;
 
 // Hands a failed stage's error to the critical-error exit, in the run sequence's words for that
 // stage when it has any.
@@ -84,7 +92,8 @@ void checkStage(const Result<T>& result, std::string_view context = {}) {
 
 int main(int argc, char** argv) {
   using namespace kelvaro;
-  prepareProcess();
+  // Before the first time conversion of any library.
+  settleLocalZone();
   {
     // Released before the run: the run ends the process without returning here.
     std::optional<std::string_view> programPath;

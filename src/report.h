@@ -1,11 +1,12 @@
-// The report writer, the program's one output channel (standard error), and the critical-error
-// exit.
+// The report writer, the program's one output channel (standard error). Every write goes on until
+// each of its bytes is out: a full descriptor is waited for, even one that another process made
+// non-blocking; only a real failure (a reader gone, a device error) is ignored.
 #pragma once
 
 #include <fmt/format.h>
 
 #include <functional>
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,29 +51,25 @@ void line(const Args&... values) {
   message(text);
 }
 
+// What the exits (critical_exit.*) need of the writer, and nothing else uses.
+
+// Whether this thread's writes take the writer's lock: an exit in a signal handler may not.
+enum class lockUse { take, skip };
+
+// Writes the texts (at most six) one after the other, allocating nothing: under the lock unless
+// lock is skip or this thread holds the lock already (then what it was writing stays cut, and the
+// texts follow it). Returns false when a write fails.
+bool writeTexts(std::span<const std::string_view> texts, lockUse lock);
+
+// Whether the bytes that reached standard error so far leave a line open.
+[[nodiscard]] bool lineLeftOpen();
+
+// For a signal handler that would end the run: when this thread is inside a write, endRun is kept
+// and called as soon as that write's system call returns (early, when the handler was installed
+// without SA_RESTART), once the bytes that went out are counted, and true is returned. Otherwise
+// false: nothing is under way, and the handler may end the run itself.
+bool deferWhileWriting(void (*endRun)());
+
 }  // namespace report
-
-// The critical-error exit for a signal handler: writes "Critical error: " and the texts (at most
-// three) as one line with one write of its own, taking no lock and allocating nothing, and ends the
-// process at once with status 1. The line starts with a line end when what was written before it
-// left a line open (a line made in parts, or a write that the signal cut short).
-[[noreturn]] void checkFromSignal(std::string_view first, std::string_view second,
-                                  std::string_view third);
-
-// The critical-error exit. When err holds an error it writes "Critical error: " and its text as a
-// line of its own (behind a line end when what was written before it left a line open), allocating
-// nothing, and ends the process at once with status 1, running no clean-up; with no error it
-// returns at once. Called on a thread that holds the writer's lock, it writes without waiting for
-// it.
-void check(const std::optional<Error>& err);
-
-// From the call on, running out of memory where nothing handles it (an allocation that fails
-// outside a stage's own guard, or in a thread of the program's own) ends the process as the
-// critical-error exit does, with "Critical error: out of memory" and status 1, never an abort or a
-// wait for the writer's lock that the same thread holds. Any other exception that escapes still
-// aborts. A little memory is set aside for the first failed allocation to give back, so that the
-// exception and the failure's line can still be made; when even that cannot be set aside, the
-// process ends at once with the same line. Called once, at start-up.
-void endOutOfMemoryAsCriticalError();
 
 }  // namespace kelvaro

@@ -16,14 +16,16 @@ namespace kelvaro {
 // (no deadline) when either time-out is zero, which means no limit at all.
 [[nodiscard]] std::chrono::seconds runDeadline(std::int64_t dnsTimeout, std::int64_t rdapTimeout);
 
-// Starts the watch (an alarm signal): when limit passes before the watch is stopped, it
-// writes "Critical error: " with the step that was still waiting (the last text given to
-// runWaitingFor) and that the run outlived its limit, through checkFromSignal, and ends the
-// process with status 1. A zero limit starts nothing. Called at most once.
+// Starts the watch (an alarm signal), on the thread that runs the stages: when limit passes before
+// the watch is stopped, it writes "Critical error: " with the step that was still waiting (the
+// last text given to runWaitingFor) and that the run outlived its limit, through checkFromSignal,
+// and ends the process with status 1, also when that thread waits inside a write for the reader of
+// standard error. A zero limit starts nothing. Called at most once.
 void watchRunDeadline(std::chrono::seconds limit);
 
 // Stops the watch: from now on the run waits on nothing that the deadline covers (the report, which
-// may wait only on the reader of standard error, follows). Safe when no watch was started.
+// may wait only on the reader of standard error, follows), and no alarm of the watch acts, one
+// already due included. Safe when no watch was started.
 void stopRunDeadline();
 
 // Names what the run waits on from now on, in the run sequence's words for the stage ("can't

@@ -1,12 +1,14 @@
 #include "report.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
+#include <chrono>
 #include <functional>
-#include <new>
-#include <stdexcept>
+#include <string>
 #include <thread>
 
 using namespace kelvaro;
@@ -36,87 +38,53 @@ TEST(ReportWriter, JoinsValuesWithOneBlank) {
   EXPECT_EQ(captured([] { report::line("", ""); }), " \n");
 }
 
-TEST(Check, ReturnsWithoutErrorAndExitsWithOne) {
-  EXPECT_EQ(captured([] { check(std::nullopt); }), "");
-  EXPECT_EXIT(check(Error{"no IP found"}), testing::ExitedWithCode(1),
-              "^Critical error: no IP found\n$");
-  EXPECT_EXIT(check(Error{""}), testing::ExitedWithCode(1), "^Critical error: \n$");
-}
-
-TEST(Check, RunningOutOfMemoryAnywhereIsACriticalError) {
-  EXPECT_EXIT(
-      {
-        endOutOfMemoryAsCriticalError();
-        std::thread([] { throw std::bad_alloc(); }).join();
-      },
-      testing::ExitedWithCode(1), "^Critical error: out of memory\n$");
-  // Any other exception that escapes is a fault of the program's own and still aborts.
-  EXPECT_EXIT(
-      {
-        endOutOfMemoryAsCriticalError();
-        std::thread([] { throw std::runtime_error("fault"); }).join();
-      },
-      testing::KilledBySignal(SIGABRT), "terminate called after throwing.*runtime_error");
-}
-
-// A line cut in its middle (running out of memory while it is made in parts) is ended before the
-// critical line, which is never glued to it, however the run ends: a guard that catches and hands
-// the error to check, std::terminate on the thread that still holds the writer's lock (which it
-// must not wait for), or an exception that reaches a noexcept function. The alarm ends a child that
-// would wait for good.
-TEST(Check, CriticalLineStartsALineOfItsOwn) {
-  const auto failAllocation = [] {
-    if (const auto handler = std::get_new_handler()) handler();
-    throw std::bad_alloc();
-  };
-  const auto cutLine = [](const std::function<void()>& andThen) {
-    report::messageInParts([&](const report::partWriter& write) {
-      write("\tFull Name:\tvvvv");
-      andThen();
-    });
-  };
+// Standard error a pipe that another process made non-blocking, its reader pausing or taking a few
+// bytes at a time: a write that finds the pipe full waits for room, so every line arrives whole and
+// in order, those made in parts too.
+TEST(ReportWriter, LosesNothingThroughAFullNonBlockingPipe) {
+  using namespace std::chrono_literals;
   struct {
     std::string name;
-    std::function<void()> run;
-    std::string want;
-  } const cases[] = {
-      {"caught by a guard",
-       [&] {
-         try {
-           cutLine(failAllocation);
-         } catch (const std::bad_alloc&) {
-           check(Error{"can't print whois report: out of memory"});
-         }
-       },
-       "^\tFull Name:\tvvvv\nCritical error: can't print whois report: out of memory\n$"},
-      {"terminate under the lock",
-       [&] {
-         cutLine([&] {
-           try {
-             failAllocation();
-           } catch (const std::bad_alloc&) {
-             std::terminate();
-           }
-         });
-       },
-       "^\tFull Name:\tvvvv\nCritical error: out of memory\n$"},
-      {"through a noexcept function", [&]() noexcept { cutLine(failAllocation); },
-       "^\tFull Name:\tvvvv\nCritical error: out of memory\n$"},
-      {"after a whole line",
-       [] {
-         report::message("Entity 0:");
-         check(Error{"x"});
-       },
-       "^Entity 0:\nCritical error: x\n$"},
+    std::size_t piece;
+    std::chrono::milliseconds pause;
+  } const readers[] = {
+      {"a reader that pauses", std::size_t{64} * 1024, 300ms},
+      {"a reader of a few bytes at a time", 7, 0ms},
   };
-  for (const auto& c : cases) {
-    EXPECT_EXIT(
-        {
-          endOutOfMemoryAsCriticalError();
-          alarm(5);
-          c.run();
-        },
-        testing::ExitedWithCode(1), c.want)
-        << c.name;
+  std::string want;
+  for (int i = 0; i < 20'000; ++i) {
+    want += fmt::format("Entity {}:\n\tHandle:\t\tENT-{}\n\tFull Name:\tvvvv {}\n", i, i, i);
+  }
+  for (const auto& r : readers) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    std::string got;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(r.pause);
+      std::string buffer(r.piece, '\0');
+      for (ssize_t n; (n = read(ends[0], buffer.data(), buffer.size())) > 0;) {
+        got.append(buffer, 0, static_cast<std::size_t>(n));
+      }
+    });
+    const int saved = dup(STDERR_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    for (int i = 0; i < 20'000; ++i) {
+      report::printf("Entity {}:\n\tHandle:\t\tENT-{}\n", i, i);
+      report::messageInParts([i](const report::partWriter& write) {
+        write("\tFull Name:\t");
+        write(fmt::format("vvvv {}", i));
+      });
+    }
+    dup2(saved, STDERR_FILENO);  // the pipe's last writer goes: the reader meets its end
+    close(saved);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(got.size(), want.size()) << r.name;
+    const auto apart = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+    EXPECT_TRUE(got == want) << r.name << ": first difference at byte " << apart << ": \""
+                             << got.substr(apart, 80) << "\"";
   }
 }

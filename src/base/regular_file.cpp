@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <new>
 
 #include "base/error.h"
 
@@ -43,11 +42,7 @@ Result<fileHead> readRegularFile(const std::filesystem::path& path, std::size_t 
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fail("read " + path.string() + ": " + errnoText(errno));
     if (got == 0) break;
-    try {
-      head.Content.append(chunk, static_cast<std::size_t>(got));
-    } catch (const std::bad_alloc&) {
-      return fail("read " + path.string() + ": out of memory");
-    }
+    head.Content.append(chunk, static_cast<std::size_t>(got));
   }
   if (head.Content.size() > limit) {
     head.Content.resize(limit);

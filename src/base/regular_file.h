@@ -21,7 +21,8 @@ struct fileHead {
 // blocking and used only when it is a regular file (after following links), so a FIFO, a device
 // such as /dev/zero or a folder never makes the caller wait or grow. Fails with "open <path>: ..."
 // when it cannot be opened, "<path> is not a regular file" for anything else, and
-// "read <path>: ..." when reading fails ("read <path>: out of memory" when the buffer cannot grow).
+// "read <path>: ..." when reading fails. Running out of memory is no such failure: it throws
+// std::bad_alloc, so that no caller can take it for a file that cannot be used.
 [[nodiscard]] Result<fileHead> readRegularFile(const std::filesystem::path& path,
                                                std::size_t limit);
 

@@ -3,6 +3,8 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
+#include <new>
+
 #include "base/regular_file.h"
 #include "https/openssl_handles.h"
 
@@ -20,7 +22,7 @@ Result<void> loadCertificateBundle(X509_STORE* store, const std::filesystem::pat
   if (!head) return std::unexpected(head.error());
   const std::string& content = head->Content;
   const opensslBio input(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
-  if (!input) return fail("read " + path.string() + ": out of memory");
+  if (!input) throw std::bad_alloc();
   const x509InfoStack found(PEM_X509_INFO_read_bio(input.get(), nullptr, nullptr, nullptr));
   int added = 0;
   for (int i = 0; found && i < sk_X509_INFO_num(found.get()); ++i) {

@@ -16,7 +16,7 @@ namespace {
 // What a look-up searches, and where it says that a search ran out of memory.
 struct folderSearch {
   std::vector<std::string> folders;
-  bool* outOfMemory;
+  std::shared_ptr<bool> outOfMemory;
 };
 
 struct lookupMethodDeleter {
@@ -66,8 +66,10 @@ int searchFolders(const folderSearch& search, X509_STORE* store, X509_LOOKUP_TYP
   return 0;
 }
 
-// Called by OpenSSL when verification needs an issuer or a revocation list. A search that fails
-// (out of memory) finds nothing, with OpenSSL's reason on its error queue.
+// Called by OpenSSL when verification needs an issuer or a revocation list. No exception may cross
+// OpenSSL's frames, so this catches them all: a search that runs out of memory finds nothing, with
+// OpenSSL's reason on its error queue, and says so through the shared flag, which makes the
+// request fail as out of memory; anything else (a fault) finds nothing.
 int folderGetBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
                        X509_OBJECT* found) noexcept {
   if (type != X509_LU_X509 && type != X509_LU_CRL) return 0;
@@ -79,7 +81,7 @@ int folderGetBySubject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NA
   } catch (const std::bad_alloc&) {
     *search->outOfMemory = true;
     ERR_raise(ERR_LIB_X509, ERR_R_MALLOC_FAILURE);
-  } catch (...) {
+  } catch (...) {  // a C callback: see above
     ERR_raise(ERR_LIB_X509, ERR_R_INTERNAL_ERROR);
   }
   return 0;
@@ -107,10 +109,11 @@ const X509_LOOKUP_METHOD* folderMethod() {
 }  // namespace
 
 Result<void> addCertificateFolders(X509_STORE* store, std::vector<std::string> folders,
-                                   bool& outOfMemory) {
+                                   std::shared_ptr<bool> outOfMemory) {
   const X509_LOOKUP_METHOD* method = folderMethod();
   if (method == nullptr) return fail("adding certificate folders: out of memory");
-  auto owned = std::make_unique<folderSearch>(folderSearch{std::move(folders), &outOfMemory});
+  auto owned =
+      std::make_unique<folderSearch>(folderSearch{std::move(folders), std::move(outOfMemory)});
   X509_LOOKUP* lookup = X509_STORE_add_lookup(store, const_cast<X509_LOOKUP_METHOD*>(method));
   if (lookup == nullptr) return fail("adding certificate folders: out of memory");
   X509_LOOKUP_set_method_data(lookup, owned.release());

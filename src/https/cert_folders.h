@@ -3,6 +3,7 @@
 
 #include <openssl/x509_vfy.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,10 @@ namespace kelvaro {
 // number that cannot be used. Each file is read as loadCertificateBundle reads it, so a FIFO or a
 // device under such a name ends the search there instead of making the handshake wait. A search
 // that runs out of memory finds nothing (OpenSSL's own answer for a failed look-up) and sets
-// outOfMemory, which must outlive the store. Fails only when OpenSSL cannot make the look-up (out
-// of memory).
+// *outOfMemory, which the look-up shares with the caller, so that the handshake's failure can be
+// told for what it is. Fails only when OpenSSL cannot make the look-up (out of memory).
 [[nodiscard]] Result<void> addCertificateFolders(X509_STORE* store,
                                                  std::vector<std::string> folders,
-                                                 bool& outOfMemory);
+                                                 std::shared_ptr<bool> outOfMemory);
 
 }  // namespace kelvaro

@@ -23,6 +23,9 @@ bool isConnected(curl_socket_t socket) {
   return getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
 
+// Called by libcurl for each socket it needs. No exception may cross libcurl's frames: running out
+// of memory fails the connection and marks the watch, which makes the request fail as out of
+// memory.
 curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) noexcept {
   auto& watch = *static_cast<connectWatch*>(user);
   const int made = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
@@ -63,7 +66,7 @@ bool limitPassed(connectWatch& watch) {
   return false;
 }
 
-// A non-zero answer cancels the transfer.
+// A non-zero answer cancels the transfer; running out of memory cancels it too, as in openSocket.
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
   auto& watch = *static_cast<connectWatch*>(user);
   try {

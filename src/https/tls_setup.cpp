@@ -30,9 +30,9 @@ const char* environmentValue(const char* name) {
 }
 
 // Folders are searched by subject hash when a handshake needs an issuer, so nothing is parsed up
-// front; only an explicit bundle file is read whole. Why that file added nothing, and whether a
-// search of the folders ran out of memory, are kept for the failure of a handshake that could not
-// be verified.
+// front; only an explicit bundle file is read whole. Why that file added nothing is kept for the
+// failure of a handshake that could not be verified; a search of the folders that runs out of
+// memory marks the context. Running out of memory here throws std::bad_alloc.
 x509Store buildStore(tlsContext& tls) {
   x509Store store(X509_STORE_new());
   if (!store) return nullptr;
@@ -50,7 +50,7 @@ x509Store buildStore(tlsContext& tls) {
     if (colon != 0) folders.emplace_back(rest.substr(0, colon));
     rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
   }
-  if (!addCertificateFolders(store.get(), std::move(folders), tls.folderSearchOutOfMemory)) {
+  if (!addCertificateFolders(store.get(), std::move(folders), tls.outOfMemory)) {
     return nullptr;
   }
   return store;
@@ -58,8 +58,9 @@ x509Store buildStore(tlsContext& tls) {
 
 // Called by libcurl for each new TLS connection, a proxy's included, with the run's context, once
 // libcurl has set the connection's verification mode. A connection that checks no certificate
-// (verification skipped) needs no store. Running out of memory fails the connection rather than
-// passing an exception through libcurl.
+// (verification skipped) needs no store. No exception may cross libcurl's frames: running out of
+// memory fails the connection with libcurl's own code and marks the context, so that the request
+// fails as out of memory.
 CURLcode attachStore(CURL*, void* sslContext, void* context) noexcept {
   auto* connection = static_cast<SSL_CTX*>(sslContext);
   if ((SSL_CTX_get_verify_mode(connection) & SSL_VERIFY_PEER) == 0) return CURLE_OK;
@@ -67,6 +68,7 @@ CURLcode attachStore(CURL*, void* sslContext, void* context) noexcept {
   try {
     if (!tls.trustStore) tls.trustStore = buildStore(tls);
   } catch (const std::bad_alloc&) {
+    *tls.outOfMemory = true;
     return CURLE_OUT_OF_MEMORY;
   }
   if (!tls.trustStore) return CURLE_SSL_CACERT_BADFILE;
@@ -109,10 +111,11 @@ Result<void> initialiseCurl() {
 
 }  // namespace
 
+bool trustStoreOutOfMemory(CURLcode code, const tlsContext& tls) {
+  return code != CURLE_OK && *tls.outOfMemory;
+}
+
 std::string withLocalFileNote(std::string cause, CURLcode code, const tlsContext& tls) {
-  if (code == CURLE_PEER_FAILED_VERIFICATION && tls.folderSearchOutOfMemory) {
-    return cause + " (certificate folders not searched: out of memory)";
-  }
   if (code == CURLE_PEER_FAILED_VERIFICATION && tls.refusedTrustFile) {
     // The path comes from the environment: its control characters are shown as escapes.
     return cause + " (SSL_CERT_FILE not used: " + escapeControls(tls.refusedTrustFile->text) + ")";

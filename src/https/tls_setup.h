@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,21 +15,25 @@
 namespace kelvaro {
 
 // The TLS state of one run. Handles set up with it point into it: it must outlive them and stay
-// where it is (it is neither copied nor moved once made).
+// where it is once the first of them is set up.
 struct tlsContext {
   curlShare sessions;    // the TLS session cache that every handle joins
   x509Store trustStore;  // none until the first verified handshake needs it
   // Why the file named by SSL_CERT_FILE added nothing to the store, once the store is built.
   std::optional<Error> refusedTrustFile;
-  // Set when a search of the certificate folders for a handshake ran out of memory.
-  bool folderSearchOutOfMemory = false;
+  // Set when building the trust store, or searching its certificate folders for a handshake, ran
+  // out of memory; shared with the folders' look-up inside the store.
+  std::shared_ptr<bool> outOfMemory = std::make_shared<bool>(false);
 };
 
+// Whether a transfer on a handle set up with the context failed because the trust store ran out of
+// memory (the handshake then fails as unverified, or as libcurl's out of memory): such a request
+// fails with "out of memory" whatever libcurl says.
+[[nodiscard]] bool trustStoreOutOfMemory(CURLcode code, const tlsContext& tls);
+
 // The cause of a failed transfer on a handle set up with the context, with what a local file did
-// to it, in parentheses: when the peer's certificate could not be verified and a search of the
-// certificate folders ran out of memory, that ("... (certificate folders not searched: out of
-// memory)"), else when SSL_CERT_FILE added nothing to the store, why ("... (SSL_CERT_FILE not
-// used: /dev/stdin is not a regular file)");
+// to it, in parentheses: when the peer's certificate could not be verified and SSL_CERT_FILE added
+// nothing to the store, why ("... (SSL_CERT_FILE not used: /dev/stdin is not a regular file)");
 // when a host name could not be resolved because the look-up was refused, why ("...
 // (/etc/resolv.conf is not a regular file)"). Any other cause is returned unchanged.
 [[nodiscard]] std::string withLocalFileNote(std::string cause, CURLcode code,

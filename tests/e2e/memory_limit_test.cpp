@@ -1,14 +1,20 @@
 // The real binary under a limit of its address space: a small trust store file costs no more than
 // the system store, and running out of memory ends the run as a critical error in the words of the
-// stage that ran out, never as an abort or a hang, wherever the run is.
+// stage that ran out, never as an abort, a hang or another answer, wherever the run is, start-up
+// included.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/harness.h"
+#include "support/odd_files.h"
 #include "support/shop_scenario.h"
 
 namespace {
@@ -23,12 +29,13 @@ const json record = {
     {"handle", "NET-192-0-2-0-1"},
     {"events", {{{"eventAction", "registration"}, {"eventDate", "2009-02-18T12:22:04Z"}}}}};
 
-testSupport::sandbox limitedRun(const json& rdapOptions, const std::string& certFile) {
+testSupport::sandbox limitedRun(const json& rdapOptions, const std::string& certFile,
+                                const std::string& certDir = "/nonexistent") {
   testSupport::sandbox box;
   testSupport::addRdapHosts(box);
   box.fixtures = {testSupport::dnsServerFixture(testSupport::shopAnswers("00")),
                   testSupport::rdapServiceFixture(rdapOptions)};
-  box.environment = {{"SSL_CERT_FILE", certFile}, {"TZ", "UTC"}};
+  box.environment = {{"SSL_CERT_FILE", certFile}, {"SSL_CERT_DIR", certDir}, {"TZ", "UTC"}};
   box.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(addressSpaceLimit), "--"};
   return box;
 }
@@ -38,6 +45,15 @@ testSupport::sandbox limitedRun(const json& rdapOptions, const std::string& cert
 TEST(MemoryLimit, RunningOutOfMemoryIsACriticalErrorOfTheStage) {
   if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
   const auto& ca = testSupport::certificates().caFile;
+  // A file of 16 MiB, the most a trust store file is read: as SSL_CERT_FILE, and in a hashed
+  // folder before the CA, as "<hash>.0" with the CA at "<hash>.1".
+  const testSupport::oddFiles trust("memory-limit");
+  const auto large = trust.dir / "large.pem";
+  std::ofstream(large).put('\n');
+  std::filesystem::resize_file(large, std::size_t{16} << 20);
+  const auto& hash = testSupport::certificates().caHash;
+  std::filesystem::create_symlink(large, trust.dir / (hash + ".0"));
+  std::filesystem::create_symlink(ca, trust.dir / (hash + ".1"));
   struct {
     std::string name;
     testSupport::sandbox box;
@@ -50,6 +66,11 @@ TEST(MemoryLimit, RunningOutOfMemoryIsACriticalErrorOfTheStage) {
       // runs out first.
       {"a large RDAP body", limitedRun({{"bodyBytes", 30'000'000}}, ca), 1,
        "Critical error: can't finish whois request: ", "out of memory\n"},
+      // Never "SSL_CERT_FILE not used" or an issuer not found.
+      {"a large trust store file", limitedRun({{"record", record}}, large.string()), 1,
+       "Critical error: can't finish whois request: ", "out of memory\n"},
+      {"a large file in a hashed folder", limitedRun({{"record", record}}, "", trust.dir.string()),
+       1, "Critical error: can't finish whois request: ", "out of memory\n"},
   };
   for (const auto& c : cases) {
     const auto run = testSupport::runKelvaro(c.box, {"+127.0.0.1:53", "web.shop.test"});
@@ -82,15 +103,18 @@ const std::string fullReportEnd =
     "Entity 0:\n\tHandle:\t\tENT-1\n\tFull Name:\t(object {\"a\":0})\n";
 
 // The smallest limit in KiB, within step of it, between low (where done fails) and high (where it
-// holds), for which done holds of the probe's run.
-template <typename Done>
-long smallestLimit(long low, long high, long step, Done done) {
+// holds), for which done holds of the run under it.
+template <typename Run, typename Done>
+long smallestLimit(long low, long high, long step, Run run, Done done) {
   while (high - low > step) {
     const long middle = (low + high) / 2;
-    (done(probeUnder(middle)) ? high : low) = middle;
+    (done(run(middle)) ? high : low) = middle;
   }
   return high;
 }
+
+bool loaderStarted(const testSupport::runResult& run) { return run.status != 127; }
+bool wentThrough(const testSupport::runResult& run) { return run.status == 0; }
 
 }  // namespace
 
@@ -104,10 +128,8 @@ long smallestLimit(long low, long high, long step, Done done) {
 TEST(MemoryLimit, EveryPointOfTheRunEndsInACriticalLineOrTheFullReport) {
   if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
   constexpr long step = 128;  // KiB
-  const long foot = smallestLimit(
-      4 << 10, 1 << 20, step, [](const testSupport::runResult& run) { return run.status != 127; });
-  const long top = smallestLimit(foot, 1 << 20, step,
-                                 [](const testSupport::runResult& run) { return run.status == 0; });
+  const long foot = smallestLimit(4 << 10, 1 << 20, step, probeUnder, loaderStarted);
+  const long top = smallestLimit(foot, 1 << 20, step, probeUnder, wentThrough);
   ASSERT_LT(foot, top);
   // Evenly over the whole run, and close under the top, where the record is decoded.
   std::vector<long> limits;
@@ -131,6 +153,54 @@ TEST(MemoryLimit, EveryPointOfTheRunEndsInACriticalLineOrTheFullReport) {
     EXPECT_TRUE(critical != std::string::npos && (critical == 0 || run.err[critical - 1] == '\n') &&
                 run.err.find('\n', critical) == run.err.size() - 1 &&
                 run.err.find("Critical error:", critical + 1) == std::string::npos)
+        << name << "\n"
+        << run.err;
+  }
+}
+
+namespace {
+
+// The help under a limit of kib KiB of address space, or under none.
+testSupport::runResult helpUnder(std::optional<long> kib) {
+  testSupport::sandbox box;
+  if (kib) box.wrapper = {"/usr/bin/prlimit", "--as=" + std::to_string(*kib << 10), "--"};
+  box.limit = std::chrono::seconds(10);
+  return testSupport::runKelvaro(box, {"-h"});
+}
+
+}  // namespace
+
+// Start-up under a ladder of limits, from the smallest at which the dynamic loader starts the
+// program to the smallest at which the help prints: each run ends with the loader's own failure
+// (status 127), with the whole help, or with status 1 and "Critical error: out of memory" as the
+// one line after whatever of the help was written. The exits are in place before the first
+// initialiser of a library runs, and none of those initialisers is left to run out of memory and
+// say so in words of its own.
+TEST(MemoryLimit, StartUpEndsInTheLoadersFailureTheHelpOrOneCriticalLine) {
+  if (testSupport::sanitizedBuild()) GTEST_SKIP() << "sanitized build";
+  const auto help = helpUnder(std::nullopt);
+  ASSERT_EQ(help.status, 0) << help.err;
+  constexpr long step = 16;  // KiB
+  const auto under = [](long kib) { return helpUnder(kib); };
+  const long foot = smallestLimit(4 << 10, 1 << 20, step, under, loaderStarted);
+  const long top = smallestLimit(foot, 1 << 20, step, under, wentThrough);
+  ASSERT_LE(foot, top);
+  for (long limit = foot - 4 * step; limit <= top; limit += step) {
+    const auto run = helpUnder(limit);
+    const std::string name = std::to_string(limit) + " KiB (the loader starts at " +
+                             std::to_string(foot) + ", the help prints at " + std::to_string(top) +
+                             " KiB)";
+    ASSERT_EQ(run.failure, "") << name;
+    EXPECT_EQ(run.out, "") << name;
+    if (run.status == 127) continue;  // the loader's own failure
+    if (run.status == 0) {
+      EXPECT_EQ(run.err, help.err) << name;
+      continue;
+    }
+    constexpr std::string_view line = "Critical error: out of memory\n";
+    EXPECT_EQ(run.status, 1) << name << "\n" << run.err;
+    EXPECT_TRUE(run.err.ends_with(line) &&
+                help.err.starts_with(run.err.substr(0, run.err.size() - line.size())))
         << name << "\n"
         << run.err;
   }

@@ -2,10 +2,7 @@
 // and its trusted certificates, the C library's resolver configuration), made FIFOs or devices: no
 // run outlives its time limits, and a refused certificate file is named in the failure.
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -56,25 +53,13 @@ void setVariable(testSupport::sandbox& box, const std::string& name, const std::
 const std::vector<std::string> plainRun = {"+127.0.0.1:53", "web.shop.test"};
 const std::vector<std::string> dohRun = {"+https://dns.resolver.test/dns-query", "web.shop.test"};
 
-std::string subjectHash(const std::string& pemFile) {
-  FILE* file = std::fopen(pemFile.c_str(), "r");
-  if (file == nullptr) return {};
-  X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
-  std::fclose(file);
-  if (cert == nullptr) return {};
-  char hash[16];
-  std::snprintf(hash, sizeof hash, "%08lx", X509_subject_name_hash(cert));
-  X509_free(cert);
-  return hash;
-}
-
 }  // namespace
 
 // The issuer that the handshake needs is looked up in SSL_CERT_DIR under its subject hash: a
 // regular file there is used, a FIFO or a device ends the look-up instead of the run.
 TEST(PlatformFiles, HashedCertificateFolderHoldsNoHandshake) {
   const testSupport::oddFiles odd("platform-cert-dir");
-  const std::string hash = subjectHash(testSupport::certificates().caFile);
+  const std::string hash = testSupport::certificates().caHash;
   ASSERT_NE(hash, "");
   struct {
     std::string name;

@@ -39,9 +39,11 @@ x509Cert readCertificate(const std::string& path) {
 // Verifies the test server's certificate against a store that only has the look-up in folders.
 bool verifiesThrough(const std::vector<std::string>& folders) {
   const x509Cert server = readCertificate(testSupport::certificates().certFile);
-  bool outOfMemory = false;
   const x509Store store(X509_STORE_new());
-  if (!server || !store || !addCertificateFolders(store.get(), folders, outOfMemory)) return false;
+  if (!server || !store ||
+      !addCertificateFolders(store.get(), folders, std::make_shared<bool>(false))) {
+    return false;
+  }
   const std::unique_ptr<X509_STORE_CTX, storeCtxDeleter> check(X509_STORE_CTX_new());
   if (!check || X509_STORE_CTX_init(check.get(), store.get(), server.get(), nullptr) != 1)
     return false;
@@ -54,10 +56,8 @@ bool verifiesThrough(const std::vector<std::string>& folders) {
 // a FIFO or a device under such a name ends the search at once instead of holding the handshake.
 TEST(CertFolders, FindsIssuersInRegularHashedFilesOnly) {
   const testSupport::oddFiles odd("cert-folders");
-  const x509Cert ca = readCertificate(testSupport::certificates().caFile);
-  ASSERT_TRUE(ca);
-  char hash[16];
-  std::snprintf(hash, sizeof hash, "%08lx", X509_subject_name_hash(ca.get()));
+  const std::string& hash = testSupport::certificates().caHash;
+  ASSERT_NE(hash, "");
   const fs::path caFile = testSupport::certificates().caFile;
 
   struct {
@@ -77,8 +77,8 @@ TEST(CertFolders, FindsIssuersInRegularHashedFilesOnly) {
     const fs::path folder = odd.dir / "certs";
     fs::remove_all(folder);
     fs::create_directory(folder);
-    if (!c.zero.empty()) fs::create_symlink(c.zero, folder / (std::string(hash) + ".0"));
-    if (!c.one.empty()) fs::create_symlink(c.one, folder / (std::string(hash) + ".1"));
+    if (!c.zero.empty()) fs::create_symlink(c.zero, folder / (hash + ".0"));
+    if (!c.one.empty()) fs::create_symlink(c.one, folder / (hash + ".1"));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(verifiesThrough({(odd.dir / "none").string(), folder.string()}), c.verified)
         << c.name;

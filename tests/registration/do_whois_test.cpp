@@ -18,6 +18,7 @@
 #include "support/failing_allocation.h"
 #include "support/fake_environment.h"
 #include "support/harness.h"
+#include "support/odd_files.h"
 #include "support/rdap_fixture.h"
 
 using namespace kelvaro;
@@ -454,40 +455,53 @@ TEST_F(DoWhois, ChecksAnHttpsProxyAgainstTheRunsTrustStore) {
 }
 
 // Running out of memory at any allocation of a request, the callbacks that libcurl and OpenSSL call
-// included, ends it with an error that says so or with std::bad_alloc from the program's own code,
-// never with an exception through libcurl, and leaves no descriptor open (a socket opened for
-// libcurl is closed again when it cannot be kept).
+// included, ends it with an error that says so (the cause after the request's own words) or with
+// std::bad_alloc from the program's own code, never with an exception through libcurl or another
+// failure, and leaves no descriptor open (a socket opened for libcurl is closed again when it
+// cannot be kept). The trust store is built at the first verified handshake, from the file named
+// by SSL_CERT_FILE or from the hashed folders of SSL_CERT_DIR searched during it: running out
+// there never makes the file or the folders count as unusable.
 TEST_F(DoWhois, AllocationThatFailsAnywhereLeavesNothingOpen) {
   if (!allocationsCanFail()) GTEST_SKIP() << "sanitized build";
   const auto registry = options(base("main", "/bootstrap/ip/"));
+  const oddFiles folder("whois-trust");
+  std::filesystem::create_symlink(certificates().caFile,
+                                  folder.dir / (certificates().caHash + ".0"));
+  struct {
+    std::string name;
+    std::optional<std::string> file, dir;  // SSL_CERT_FILE and SSL_CERT_DIR; none: unset
+  } const trust[] = {
+      {"the file of SSL_CERT_FILE", certificates().caFile, folder.dir.string() + "/none"},
+      {"the hashed folders of SSL_CERT_DIR", std::nullopt, "/nonexistent:" + folder.dir.string()},
+  };
   const std::size_t before = openDescriptors();
-  for (std::size_t n = 0;; ++n) {
+  for (const auto& t : trust) {
+    const scopedVariable file("SSL_CERT_FILE", t.file);
+    const scopedVariable dir("SSL_CERT_DIR", t.dir);
     // A run's TLS context, like the run, does not outlive its first failure.
-    auto tls = newTlsContext();
-    ASSERT_TRUE(tls.has_value());
-    std::optional<Result<whoisRecord>> result;
-    bool happened = false;
-    testing::internal::CaptureStderr();
-    {
-      const allocationFailure failing(n);
-      try {
-        result = doWhois("192.0.2.1", registry, *tls);
-      } catch (const std::bad_alloc&) {
-      }
-      happened = failing.happened();
-    }
-    const auto printed = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(openDescriptors(), before) << "allocation " << n;
-    if (result && !result->has_value()) {
-      EXPECT_NE(result->error().text.find("out of memory"), std::string::npos)
-          << "allocation " << n << ": " << result->error().text;
-    }
-    if (!happened) {
-      ASSERT_TRUE(result && result->has_value())
-          << "allocation " << n << ": " << (result ? result->error().text : "no result");
-      EXPECT_EQ((*result)->Handle, "MAIN-NET");
-      EXPECT_GT(n, 20U) << "a whole request makes more allocations than that";
-      break;
-    }
+    std::optional<tlsContext> tls;
+    failEachAllocation(
+        [&] {
+          tls.reset();
+          auto made = newTlsContext();
+          if (!made) return Result<whoisRecord>(std::unexpected(made.error()));
+          tls.emplace(std::move(*made));
+          return doWhois("192.0.2.1", registry, *tls);
+        },
+        [&](const allocationRun<whoisRecord>& run) {
+          tls.reset();
+          const auto row = t.name + ", " + run.name();
+          ASSERT_EQ(openDescriptors(), before) << row;
+          if (!run.happened) {
+            ASSERT_TRUE(run.result.has_value()) << row << ": " << run.result.error().text;
+            EXPECT_GT(run.failing, 20U) << "a whole request makes more allocations than that";
+          }
+          if (run.result) {
+            EXPECT_EQ(run.result->Handle, "MAIN-NET") << row;
+          } else {
+            EXPECT_TRUE(saysOutOfMemory(run.result.error()))
+                << row << ": " << run.result.error().text;
+          }
+        });
   }
 }

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "settings.h"
+#include "support/failing_allocation.h"
 #include "support/fake_dns_server.h"
+#include "support/odd_files.h"
 
 using namespace kelvaro;
 using namespace testSupport;
@@ -39,6 +42,35 @@ struct scopedLookup {
 };
 
 }  // namespace
+
+// Running out of memory at any allocation of the resolver stage, reading /etc/resolv.conf
+// included, ends it with an error that says so, never with another resolver: the full "DNS:" line
+// or none.
+TEST(ResolverStage, AllocationThatFailsAnywhereIsNeverAnotherResolver) {
+  if (!allocationsCanFail()) GTEST_SKIP() << "sanitized build";
+  const oddFiles folder("resolver-stage");
+  const auto resolvConf = folder.dir / "resolv.conf";
+  std::ofstream(resolvConf) << "# the host's\nnameserver 2001:db8::53\nnameserver 192.0.2.53\n";
+  const scopedLookup restored;
+  failEachAllocation(
+      [&] {
+        settings::_resolver = "system";
+        return resolverStage(resolvConf);
+      },
+      [](const allocationRun<void>& run) {
+        if (run.result) {
+          EXPECT_EQ(run.printed, "DNS:\t192.0.2.53:53 (system)\n\n") << run.name();
+          EXPECT_EQ(settings::_resolver, "192.0.2.53:53") << run.name();
+        } else {
+          EXPECT_TRUE(saysOutOfMemory(run.result.error()))
+              << run.name() << ": " << run.result.error().text;
+          EXPECT_EQ(run.printed, "") << run.name();
+        }
+        if (!run.happened) {
+          EXPECT_TRUE(run.result.has_value()) << "no allocation failed";
+        }
+      });
+}
 
 // IDNA maps look-alikes onto ASCII: U+FE68 and U+FF3C onto the backslash, U+2100 onto "a/c". Such a
 // name is asked for as written, never by a re-reading of the mapped text; the dots that IDNA reads

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <net/if.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -9,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -26,6 +29,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using clock = std::chrono::steady_clock;
+
+// The subject name hash of the certificate in a PEM file; empty when it cannot be read.
+std::string subjectHash(const std::string& pemFile) {
+  FILE* file = std::fopen(pemFile.c_str(), "r");
+  if (file == nullptr) return {};
+  X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  if (cert == nullptr) return {};
+  char hash[16];
+  std::snprintf(hash, sizeof hash, "%08lx", X509_subject_name_hash(cert));
+  X509_free(cert);
+  return hash;
+}
 
 std::string makeTempDir() {
   std::string pattern = (fs::temp_directory_path() / "kelvaro-e2e-XXXXXX").string();
@@ -211,13 +227,14 @@ const testCertificates& certificates() {
   static const removedAtExit folder;
   static const testCertificates made = [] {
     const fs::path& dir = folder.dir;
-    testCertificates files{(dir / "ca.pem").string(), (dir / "server.pem").string(),
+    testCertificates files{(dir / "ca.pem").string(),     (dir / "server.pem").string(),
                            (dir / "server.key").string(), (dir / "self.pem").string(),
-                           (dir / "self.key").string()};
+                           (dir / "self.key").string(),   ""};
     // The same recipe as the benchmark's.
     const std::string quiet = "bash " + std::string(KELVARO_TEST_SUPPORT) +
                               "/make_certificates.sh '" + dir.string() + "' >/dev/null 2>&1";
     if (std::system(quiet.c_str()) != 0) return testCertificates{};
+    files.caHash = subjectHash(files.caFile);
     return files;
   }();
   return made;

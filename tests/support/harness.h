@@ -73,12 +73,14 @@ constexpr bool sanitizedBuild() { return KELVARO_SANITIZED_BUILD != 0; }
 
 // Test certificates, made once per test process with the openssl tool: a CA and a server
 // certificate that it signed for the test host names and loopback addresses, and a self-signed one.
+// caHash is the CA's subject name hash, as a hashed certificate folder names it ("<caHash>.0").
 struct testCertificates {
   std::string caFile;
   std::string certFile;
   std::string keyFile;
   std::string selfSignedCertFile;
   std::string selfSignedKeyFile;
+  std::string caHash;
 };
 [[nodiscard]] const testCertificates& certificates();
 

@@ -27,7 +27,7 @@ Result<whoisRecord> decode(std::span<const std::string_view> pieces,
   try {
     read = reader.read(input);
   } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+    throw;  // no fault of the body: running out of memory ends the run
   } catch (const std::exception& fault) {
     return fail(fault.what());
   }

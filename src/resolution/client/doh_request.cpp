@@ -140,7 +140,9 @@ exchangeResult<void> judgeTransfer(const transfer& state, CURLcode code, const c
   }
   if (code == CURLE_OK && !state.responses.outOfMemory) return {};
   const std::string during = (state.inFinalBody ? "reading " : "requesting ") + name;
-  if (state.responses.outOfMemory) return requestFailure(wrap(during, {"out of memory"}));
+  if (state.responses.outOfMemory || trustStoreOutOfMemory(code, tls)) {
+    return requestFailure(wrap(during, {"out of memory"}));
+  }
   const Error err =
       wrap(during,
            Error{withLocalFileNote(curlCause(code, detail, controlCharacters::kept), code, tls)});

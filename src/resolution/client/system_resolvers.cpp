@@ -31,11 +31,14 @@ std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) 
   std::string& content = head->Content;
   // A line cut by the size limit could name another address than the file does.
   if (head->Cut) content.erase(content.find_last_of('\n') + 1);
+  // A stream takes running out of memory for the end of its text unless told to let it pass.
   std::istringstream file(std::move(content));
+  file.exceptions(std::ios::badbit);
   std::string line;
   while (found.size() < maxNameServers && std::getline(file, line)) {
     if (!isNameServerLine(line)) continue;
     std::istringstream words(line.substr(nameServerKeyword.size()));
+    words.exceptions(std::ios::badbit);
     std::string value;
     if (!(words >> value)) continue;
     if (auto address = parseIp(value)) found.push_back(std::move(*address));

@@ -7,6 +7,7 @@
 #include "registration/record/whois_decode.h"
 #include "registration/report/local_time.h"
 #include "registration/report/vcard_text.h"
+#include "support/failing_allocation.h"
 
 using namespace kelvaro;
 
@@ -170,4 +171,35 @@ TEST(WhoisReport, PrintsALongValueWhole) {
   const std::string body =
       R"({"entities":[{"vcardArray":["vcard",[["fn",{},"text",[)" + elements + "]]]]}]}";
   EXPECT_EQ(reportOf(body), "\nEntity 0:\n\tFull Name:\t" + want + "\n");
+}
+
+// Running out of memory at any allocation of the printed report ends it with an error that says
+// so: the lines printed before stay, a line cut in its middle among them, and no line is changed or
+// left out before them.
+TEST(WhoisReport, AllocationThatFailsAnywhereLeavesTheLinesBeforeIt) {
+  if (!testSupport::allocationsCanFail()) GTEST_SKIP() << "sanitized build";
+  const scopedTz zone("UTC");
+  const auto record = decodeWhois(
+      R"({"handle":"NET-1","name":"NET","type":"ALLOCATION","country":"US",
+          "events":[{"eventAction":"registration","eventDate":"2009-02-18T12:22:04Z"}],
+          "entities":[{"handle":"E1","vcardArray":["vcard",[["fn",{},"text","Person"],
+            ["org",{},"text",["Example Org","Unit 7"]],["fn",{},"text",{"b":1,"a":[2,3]}]]]},
+                      {"handle":"E2"}]})");
+  ASSERT_TRUE(record) << record.error().text;
+  std::string full;
+  for (const auto& line : whoisReportLines(*record)) full += line;
+  testSupport::failEachAllocation(
+      [&]() -> Result<void> {
+        printWhoisReport(*record);
+        return {};
+      },
+      [&](const testSupport::allocationRun<void>& run) {
+        if (run.result) {
+          EXPECT_EQ(run.printed, full) << run.name();
+          return;
+        }
+        EXPECT_TRUE(testSupport::saysOutOfMemory(run.result.error()))
+            << run.name() << ": " << run.result.error().text;
+        EXPECT_TRUE(full.starts_with(run.printed)) << run.name() << "\n" << run.printed;
+      });
 }
