@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "command_line/arguments.h"
 #include "critical_exit.h"
+#include "https/openssl_memory.h"
 #include "https/tls_setup.h"
 #include "registration/do_whois.h"
 #include "registration/report/local_time.h"
@@ -40,7 +41,8 @@ constexpr std::size_t startUpHeadroom = std::size_t{1} << 20;
 // instead of ending the run by SIGPIPE; sockets send with MSG_NOSIGNAL anyway. Last, running out
 // of memory becomes a critical error from here on; so does a start without room for the
 // libraries' initialisers, which would otherwise fail in their own ways (one prints a line of its
-// own and goes on).
+// own and goes on); and OpenSSL allocates through functions that note a failure, which it allows
+// only before its first allocation.
 void guardProcess(int /*argc*/, char** /*argv*/, char** /*envp*/) {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -49,6 +51,7 @@ void guardProcess(int /*argc*/, char** /*argv*/, char** /*envp*/) {
   }
   std::signal(SIGPIPE, SIG_IGN);
   endOutOfMemoryAsCriticalError(startUpHeadroom);
+  (void)watchOpensslAllocations();
 }
 
 [[gnu::used, gnu::section(".preinit_array")]] void (*const guardFirst)(int, char**,

@@ -19,6 +19,7 @@
 #include "https/cert_bundle.h"
 #include "https/cert_folders.h"
 #include "https/curl_options.h"
+#include "https/openssl_memory.h"
 
 namespace kelvaro {
 
@@ -111,8 +112,9 @@ Result<void> initialiseCurl() {
 
 }  // namespace
 
-bool trustStoreOutOfMemory(CURLcode code, const tlsContext& tls) {
-  return code != CURLE_OK && *tls.outOfMemory;
+bool transferOutOfMemory(CURLcode code, const tlsContext& tls) {
+  return code == CURLE_OUT_OF_MEMORY ||
+         (code != CURLE_OK && (*tls.outOfMemory || opensslRanOutOfMemory()));
 }
 
 std::string withLocalFileNote(std::string cause, CURLcode code, const tlsContext& tls) {

@@ -26,10 +26,11 @@ struct tlsContext {
   std::shared_ptr<bool> outOfMemory = std::make_shared<bool>(false);
 };
 
-// Whether a transfer on a handle set up with the context failed because the trust store ran out of
-// memory (the handshake then fails as unverified, or as libcurl's out of memory): such a request
+// Whether a transfer on a handle set up with the context failed for want of memory: libcurl ran
+// out (CURLE_OUT_OF_MEMORY), the trust store did (the handshake then fails as unverified), or an
+// allocation of OpenSSL's failed (a read then fails in OpenSSL's words for it). Such a request
 // fails with "out of memory" whatever libcurl says.
-[[nodiscard]] bool trustStoreOutOfMemory(CURLcode code, const tlsContext& tls);
+[[nodiscard]] bool transferOutOfMemory(CURLcode code, const tlsContext& tls);
 
 // The cause of a failed transfer on a handle set up with the context, with what a local file did
 // to it, in parentheses: when the peer's certificate could not be verified and SSL_CERT_FILE added

@@ -211,7 +211,7 @@ Result<std::optional<std::string>> judge(const rdapExchange& exchange,
   };
   // Whatever else the request saw, a callback that ran out of memory ended it.
   if (responses.outOfMemory || exchange.watch.outOfMemory ||
-      trustStoreOutOfMemory(outcome.code, *exchange.tls)) {
+      transferOutOfMemory(outcome.code, *exchange.tls)) {
     if (responses.headerDone) return fail("out of memory");
     return std::unexpected(requestError(url, "out of memory"));
   }

@@ -140,7 +140,7 @@ exchangeResult<void> judgeTransfer(const transfer& state, CURLcode code, const c
   }
   if (code == CURLE_OK && !state.responses.outOfMemory) return {};
   const std::string during = (state.inFinalBody ? "reading " : "requesting ") + name;
-  if (state.responses.outOfMemory || trustStoreOutOfMemory(code, tls)) {
+  if (state.responses.outOfMemory || transferOutOfMemory(code, tls)) {
     return requestFailure(wrap(during, {"out of memory"}));
   }
   const Error err =
