@@ -86,14 +86,25 @@ TEST(RunFrame, PasswordInTheResolverNeverReachesTheOutput) {
   }
 }
 
+// The smallest of the first three name servers that the C library takes: a line whose address
+// runs into a carriage return (a file saved with CR LF line ends) names none and does not count.
 TEST(RunFrame, SystemResolverIsTheSmallestOfTheFirstThree) {
-  testSupport::sandbox box;
-  box.resolvConf =
-      "nameserver 2001:db8::1\nnameserver 192.0.2.20\nnameserver 192.0.2.3\nnameserver 192.0.2.1\n";
-  const auto run = testSupport::runKelvaro(box, {"+6", "web.shop.test"});
-  ASSERT_EQ(run.failure, "");
-  EXPECT_TRUE(run.err.starts_with("\nDNS:\t192.0.2.3:53 (system)\n\n")) << run.err;
-  EXPECT_EQ(run.out, "");
+  struct {
+    std::string resolvConf, want;
+  } const cases[] = {
+      {"nameserver 2001:db8::1\nnameserver 192.0.2.20\nnameserver 192.0.2.3\nnameserver "
+       "192.0.2.1\n",
+       "192.0.2.3:53"},
+      {"nameserver 192.0.2.3\r\nnameserver 192.0.2.20\r\nnameserver 192.0.2.30\n", "192.0.2.30:53"},
+  };
+  for (const auto& c : cases) {
+    testSupport::sandbox box;
+    box.resolvConf = c.resolvConf;
+    const auto run = testSupport::runKelvaro(box, {"+6", "web.shop.test"});
+    ASSERT_EQ(run.failure, "");
+    EXPECT_TRUE(run.err.starts_with("\nDNS:\t" + c.want + " (system)\n\n")) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST(RunFrame, NoUsableSystemResolverIsACriticalError) {
