@@ -118,3 +118,20 @@ TEST(RunFrame, NoUsableSystemResolverIsACriticalError) {
       << run.err;
   EXPECT_EQ(run.err.find("DNS:"), std::string::npos);
 }
+
+// A resolver host with a label that reads as an A-label ("xn--", here after U+3002) but holds
+// characters outside ASCII is no domain name: the run ends at creation, before any look-up.
+TEST(RunFrame, ResolverHostWithAnALabelOutsideAsciiIsRefused) {
+  const std::string label = "xn--aaaaa\uFE689w8f5cx7ze";
+  const std::string host = label + "\u3002jy96mfeoba.3\uFF41.test";
+  const auto run = testSupport::runKelvaro(
+      {}, {"+https://" + label + "\u3002jy96mfeoba.3\uFF21.test/dns-query", "web.shop.test"});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "\nDNS:\thttps://" + host +
+                         "/dns-query\n\nURL:\tweb.shop.test\nCritical error: can't finish DNS "
+                         "lookup: can't create an upstream: invalid address " +
+                         host + ": bad domain name \"" + host + "\": label \"" + label +
+                         "\" is not valid punycode: invalid input\n");
+  EXPECT_EQ(run.out, "");
+}
