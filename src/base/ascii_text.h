@@ -22,6 +22,9 @@ namespace kelvaro {
 // True for "0" to "9" and "a" to "f" in either case.
 [[nodiscard]] bool isHexDigit(char c);
 
+// True for the ASCII control characters, U+0000 to U+001F and U+007F.
+[[nodiscard]] bool isAsciiControl(char c);
+
 // True when the texts are equal once ASCII letters are taken without regard to case.
 [[nodiscard]] bool equalIgnoringCase(std::string_view a, std::string_view b);
 

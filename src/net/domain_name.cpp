@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 #include <idn2.h>
 #include <punycode.h>
+#include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +27,11 @@ struct idn2Deleter {
   void operator()(char* p) const noexcept { idn2_free(p); }
 };
 using idn2Text = std::unique_ptr<char, idn2Deleter>;
+
+struct mallocDeleter {
+  void operator()(utf8proc_uint8_t* p) const noexcept { std::free(p); }
+};
+using utf8procText = std::unique_ptr<utf8proc_uint8_t, mallocDeleter>;
 
 // True when the text holds only ASCII letters, digits and hyphens.
 bool isLetterDigitHyphen(std::string_view text) {
@@ -72,13 +79,34 @@ bool hasAcePrefix(std::string_view label) {
   return equalIgnoringCase(label.substr(0, acePrefix.size()), acePrefix);
 }
 
+// True when IDNA reads the label as one that begins with "xn--". Its mapping (UTS #46) is taken
+// here as NFKC with case folding and without default-ignorable characters: "XN--", full-width
+// letters, U+FE63 and U+FF0D as "-", a soft hyphen or a variation selector inside the prefix. A
+// label that is not UTF-8 does not begin so; its conversion fails on its own.
+bool readsAsAceLabel(std::string_view label) {
+  if (isAsciiText(label)) return hasAcePrefix(label);
+  utf8proc_uint8_t* mapped = nullptr;
+  const auto length = utf8proc_map(
+      reinterpret_cast<const utf8proc_uint8_t*>(label.data()),
+      static_cast<utf8proc_ssize_t>(label.size()), &mapped,
+      static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT |
+                                     UTF8PROC_CASEFOLD | UTF8PROC_IGNORE));
+  const utf8procText owned(mapped);
+  if (length < 0 || !owned) return false;
+  const std::string_view text(reinterpret_cast<const char*>(owned.get()),
+                              static_cast<std::size_t>(length));
+  return text.starts_with(acePrefix);
+}
+
 std::string punycodeReason(int status) {
   return lowerFirst(punycode_strerror(static_cast<Punycode_status>(status)));
 }
 
-// An ASCII label must decode when it carries the "xn--" prefix; it stays as it is.
+// A label that begins with "xn--" must decode as Punycode; it stays as it is. The decoder takes
+// what follows the prefix, or the whole label when the prefix is not written in ASCII; Punycode is
+// ASCII, so a label with characters outside ASCII never decodes.
 Result<std::string> checkAceLabel(std::string_view label) {
-  const auto encoded = label.substr(acePrefix.size());
+  const auto encoded = hasAcePrefix(label) ? label.substr(acePrefix.size()) : label;
   std::vector<punycode_uint> points(encoded.size() + 1);
   std::size_t length = points.size();
   const int status =
@@ -113,6 +141,18 @@ Result<std::string> encodeLabel(std::string_view label) {
   return std::string(acePrefix) + encoded;
 }
 
+// The label's ASCII form. IDNA never makes a Unicode label that begins with "xn--": a label with
+// characters outside ASCII of which a part reads so (the part after U+3002, U+FF0E or U+FF61
+// included, where IDNA cuts labels too) fails like an ASCII one that does not decode.
+Result<std::string> asciiLabel(std::string_view label) {
+  if (isAsciiText(label)) return hasAcePrefix(label) ? checkAceLabel(label) : std::string(label);
+  for (const auto part : idnaLabels(label)) {
+    if (!readsAsAceLabel(part)) continue;
+    if (auto decoded = checkAceLabel(part); !decoded) return decoded;
+  }
+  return encodeLabel(label);
+}
+
 Result<std::string> asciiForm(std::string_view name) {
   std::string ascii;
   std::size_t start = 0;
@@ -120,9 +160,7 @@ Result<std::string> asciiForm(std::string_view name) {
     const auto dot = name.find('.', start);
     const auto label =
         name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    auto converted = isAsciiText(label)
-                         ? (hasAcePrefix(label) ? checkAceLabel(label) : std::string(label))
-                         : encodeLabel(label);
+    auto converted = asciiLabel(label);
     if (!converted) return converted;
     ascii += *converted;
     if (dot == std::string_view::npos) return ascii;

@@ -1,5 +1,6 @@
 // The one reader of URLs. libcurl's URL parser judges and writes them wherever its rules are the
-// program's; the text is cut by hand (RFC 3986) only where a message must show it as written.
+// program's; the text is cut by hand (RFC 3986) where a message must show it as written, and where
+// a byte that libcurl would keep as it is, or write as "+", must be escaped.
 #pragma once
 
 #include <optional>
@@ -24,10 +25,15 @@ struct normalisedUrl {
 [[nodiscard]] Result<normalisedUrl> readUrl(std::string_view text);
 
 // The absolute URL that reference points to from base (RFC 3986 section 5.2): never with the
-// base's fragment, with the reference's own. libcurl writes it: blanks and other bytes that a URL
-// cannot hold percent-encoded, an empty path as "/", an empty query or fragment left out. Fails
-// with "invalid percent-escape \"%zz\"" when a percent sign of the reference starts no whole
-// escape, else like readUrl when base or the reference cannot be read.
+// base's fragment, with the reference's own. Every byte that RFC 3986 does not allow in its part,
+// in any part, goes out percent-encoded with capital hexadecimal digits: a blank as %20 (never
+// "+"), a backslash as %5C, a character outside ASCII as its UTF-8 bytes (é as %C3%A9); escapes
+// already written stay as they are. libcurl writes the rest: an empty path as "/", an empty query
+// or fragment left out, dot segments removed. Fails with "invalid percent-escape \"%zz\"" when a
+// percent sign of the reference starts no whole escape, with libcurl's message for the part that
+// holds a control character ("Bad path", "Bad query", "Bad fragment", "Bad hostname", "Bad user")
+// or a scheme that does not begin with a letter ("Bad scheme"), else like readUrl when base or the
+// reference cannot be read.
 [[nodiscard]] Result<std::string> resolveReference(std::string_view base,
                                                    std::string_view reference);
 

@@ -37,14 +37,25 @@ TEST(RunFrame, PrintsTheNormalisedResolverText) {
   EXPECT_EQ(run.out, "");
 }
 
+// The smallest of the first three name servers that the C library takes: a line whose address
+// runs into a carriage return (a file saved with CR LF line ends) names none and does not count.
 TEST(RunFrame, SystemResolverIsTheSmallestOfTheFirstThree) {
-  testSupport::sandbox box;
-  box.resolvConf =
-      "nameserver 2001:db8::1\nnameserver 192.0.2.20\nnameserver 192.0.2.3\nnameserver 192.0.2.1\n";
-  const auto run = testSupport::runKelvaro(box, {"+6", "web.shop.test"});
-  ASSERT_EQ(run.failure, "");
-  EXPECT_TRUE(run.err.starts_with("\nDNS:\t192.0.2.3:53 (system)\n\n")) << run.err;
-  EXPECT_EQ(run.out, "");
+  struct {
+    std::string resolvConf, want;
+  } const cases[] = {
+      {"nameserver 2001:db8::1\nnameserver 192.0.2.20\nnameserver 192.0.2.3\nnameserver "
+       "192.0.2.1\n",
+       "192.0.2.3:53"},
+      {"nameserver 192.0.2.3\r\nnameserver 192.0.2.20\r\nnameserver 192.0.2.30\n", "192.0.2.30:53"},
+  };
+  for (const auto& c : cases) {
+    testSupport::sandbox box;
+    box.resolvConf = c.resolvConf;
+    const auto run = testSupport::runKelvaro(box, {"+6", "web.shop.test"});
+    ASSERT_EQ(run.failure, "");
+    EXPECT_TRUE(run.err.starts_with("\nDNS:\t" + c.want + " (system)\n\n")) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST(RunFrame, NoUsableSystemResolverIsACriticalError) {
@@ -57,4 +68,21 @@ TEST(RunFrame, NoUsableSystemResolverIsACriticalError) {
       run.err.starts_with("\nCritical error: can't get system resolvers: system resolvers: "))
       << run.err;
   EXPECT_EQ(run.err.find("DNS:"), std::string::npos);
+}
+
+// A resolver host with a label that reads as an A-label ("xn--", here after U+3002) but holds
+// characters outside ASCII is no domain name: the run ends at creation, before any look-up.
+TEST(RunFrame, ResolverHostWithAnALabelOutsideAsciiIsRefused) {
+  const std::string label = "xn--aaaaa\uFE689w8f5cx7ze";
+  const std::string host = label + "\u3002jy96mfeoba.3\uFF41.test";
+  const auto run = testSupport::runKelvaro(
+      {}, {"+https://" + label + "\u3002jy96mfeoba.3\uFF21.test/dns-query", "web.shop.test"});
+  ASSERT_EQ(run.failure, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "\nDNS:\thttps://" + host +
+                         "/dns-query\n\nURL:\tweb.shop.test\nCritical error: can't finish DNS "
+                         "lookup: can't create an upstream: invalid address " +
+                         host + ": bad domain name \"" + host + "\": label \"" + label +
+                         "\" is not valid punycode: invalid input\n");
+  EXPECT_EQ(run.out, "");
 }

@@ -20,6 +20,9 @@ TEST(DomainName, AcceptsNamesAndGivesTheirAsciiForm) {
       {"bücher.test", "xn--bcher-kva.test"},
       {"dns.bücher", "dns.xn--bcher-kva"},
       {"xn--bcher-kva.test", "xn--bcher-kva.test"},
+      // "xn--" inside a label, and a part after U+3002 that decodes.
+      {"axn--\u00fc.test", "xn--axn---ova.test"},
+      {"b\u00fccher\u3002xn--bcher-kva.test", "xn--bcherxn--bcher-kva-m6b8781v.test"},
       {std::string(63, 'x'), std::string(63, 'x')},
       {longest, longest},
   };
@@ -31,6 +34,10 @@ TEST(DomainName, AcceptsNamesAndGivesTheirAsciiForm) {
 }
 
 TEST(DomainName, RefusesWithLayeredErrors) {
+  const auto notPunycode = [](const std::string& name, const std::string& label) {
+    return "bad domain name \"" + name + "\": label \"" + label +
+           "\" is not valid punycode: invalid input";
+  };
   const std::string label64(64, 'a');
   const std::string name254 = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
                               std::string(63, 'c') + "." + std::string(62, 'd');
@@ -67,6 +74,20 @@ TEST(DomainName, RefusesWithLayeredErrors) {
       {"xn--ab_c.test",
        R"(bad domain name "xn--ab_c.test": label "xn--ab_c" is not valid punycode: invalid input)"},
       {"caf\xff.test", R"(bad domain name "caf\xff.test": label "caf\xff" is not valid UTF-8)"},
+      // IDNA never makes a Unicode label that begins with "xn--": one with characters outside
+      // ASCII does not decode, however its prefix is written and wherever IDNA cuts it off.
+      {"xn--aaaaa\uFE689w8f5cx7ze\u3002jy96mfeoba.3\uFF21.test",
+       notPunycode("xn--aaaaa\uFE689w8f5cx7ze\u3002jy96mfeoba.3\uFF21.test",
+                   "xn--aaaaa\uFE689w8f5cx7ze")},
+      {"XN--\u00fc.test", notPunycode("XN--\u00fc.test", "XN--\u00fc")},
+      {"a\u3002xn--\u00fc.test", notPunycode("a\u3002xn--\u00fc.test", "xn--\u00fc")},
+      {"a\uFF0Exn--ab_c.test", notPunycode("a\uFF0Exn--ab_c.test", "xn--ab_c")},
+      {"\uFF58\uFF4E--bcher-kva.test",
+       notPunycode("\uFF58\uFF4E--bcher-kva.test", "\uFF58\uFF4E--bcher-kva")},
+      {"xn\uFE63\uFF0D\u00fc.test",
+       notPunycode("xn\uFE63\uFF0D\u00fc.test", "xn\uFE63\uFF0D\u00fc")},
+      {"x\u00ADn--bcher-kva.test",
+       notPunycode("x\\u00adn--bcher-kva.test", "x\\u00adn--bcher-kva")},
   };
   for (const auto& c : cases) {
     const auto got = domainNameAscii(c.name);

@@ -224,6 +224,8 @@ TEST_F(DoWhois, JudgesTheBodyNotTheStatus) {
            "\"%zz\"",
        false, false},
       {"frag/", "/frag-query/x?q=2", true, true},
+      // A blank goes out as %20 (not "+"), a backslash and a quote escaped too.
+      {"odd-location/", "/frag-query/x?a%20b%5Cc%22d", true, true},
   };
   for (const auto& c : cases) {
     const auto run = runWhois("x", options(path + c.path));

@@ -1,10 +1,13 @@
 #include "resolution/client/system_resolvers.h"
 
-#include <algorithm>
-#include <sstream>
-#include <string_view>
-#include <tuple>
+#include <arpa/inet.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "base/ascii_text.h"
 #include "base/regular_file.h"
 
 namespace kelvaro {
@@ -24,24 +27,47 @@ bool isNameServerLine(std::string_view line) {
          (line[nameServerKeyword.size()] == ' ' || line[nameServerKeyword.size()] == '\t');
 }
 
-std::vector<ipAddress> nameServerLines(const std::filesystem::path& resolvConf) {
+// The value as the C library takes it: an IPv4 address in any form that inet_aton reads, or an IPv6
+// address before an optional "%" and zone. inet_aton stops at white space and takes what came
+// before it, but the C library refuses a value with anything after the address, so a value that
+// still holds white space (a carriage return, a vertical tab or a form feed: blanks, tabs and line
+// ends have ended it) is no IPv4 address. The C library ignores a zone that it cannot use; one that
+// is empty or holds a control character names no interface, so the address is taken without it.
+std::optional<ipAddress> nameServerAddress(std::string_view value) {
+  const std::string text(value);
+  ipAddress address;
+  in_addr v4{};
+  if (value.find_first_of("\r\v\f") == std::string_view::npos &&
+      inet_aton(text.c_str(), &v4) != 0) {
+    std::memcpy(address.bytes.data(), &v4, sizeof v4);
+    return address;
+  }
+  const auto percent = value.find('%');
+  if (inet_pton(AF_INET6, text.substr(0, percent).c_str(), address.bytes.data()) != 1) {
+    return std::nullopt;
+  }
+  address.v6 = true;
+  if (percent != std::string_view::npos) {
+    const auto zone = value.substr(percent + 1);
+    if (std::none_of(zone.begin(), zone.end(), isAsciiControl)) address.zone = zone;
+  }
+  return address;
+}
+
+// The first three addresses of nameserver lines, read as the C library reads each line: as a C
+// text, up to its first NUL byte; the value after blanks and tabs, up to the next one.
+std::vector<ipAddress> nameServerLines(std::string_view text) {
   std::vector<ipAddress> found;
-  auto head = readRegularFile(resolvConf, maxResolvConfBytes);
-  if (!head) return found;
-  std::string& content = head->Content;
-  // A line cut by the size limit could name another address than the file does.
-  if (head->Cut) content.erase(content.find_last_of('\n') + 1);
-  // A stream takes running out of memory for the end of its text unless told to let it pass.
-  std::istringstream file(std::move(content));
-  file.exceptions(std::ios::badbit);
-  std::string line;
-  while (found.size() < maxNameServers && std::getline(file, line)) {
+  while (found.size() < maxNameServers && !text.empty()) {
+    const auto lineEnd = std::min(text.find('\n'), text.size());
+    auto line = text.substr(0, lineEnd);
+    text.remove_prefix(std::min(lineEnd + 1, text.size()));
+    line = line.substr(0, line.find('\0'));
     if (!isNameServerLine(line)) continue;
-    std::istringstream words(line.substr(nameServerKeyword.size()));
-    words.exceptions(std::ios::badbit);
-    std::string value;
-    if (!(words >> value)) continue;
-    if (auto address = parseIp(value)) found.push_back(std::move(*address));
+    auto value = line.substr(nameServerKeyword.size());
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    value = value.substr(0, value.find_first_of(" \t"));
+    if (auto address = nameServerAddress(value)) found.push_back(std::move(*address));
   }
   return found;
 }
@@ -58,9 +84,8 @@ bool sameServer(const serverAddr& a, const serverAddr& b) {
 
 }  // namespace
 
-Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& resolvConf,
-                                                std::uint16_t port) {
-  auto addresses = nameServerLines(resolvConf);
+std::vector<serverAddr> resolvConfServers(std::string_view text, std::uint16_t port) {
+  auto addresses = nameServerLines(text);
   if (addresses.empty()) {
     ipAddress v4Loopback;
     v4Loopback.bytes[0] = 127;
@@ -82,6 +107,18 @@ Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& res
     return a.port < b.port;
   });
   servers.erase(std::unique(servers.begin(), servers.end(), sameServer), servers.end());
+  return servers;
+}
+
+Result<std::vector<serverAddr>> systemResolvers(const std::filesystem::path& resolvConf,
+                                                std::uint16_t port) {
+  std::string content;
+  if (auto head = readRegularFile(resolvConf, maxResolvConfBytes)) {
+    content = std::move(head->Content);
+    // A line cut by the size limit could name another address than the file does.
+    if (head->Cut) content.erase(content.find_last_of('\n') + 1);
+  }
+  auto servers = resolvConfServers(content, port);
   if (servers.empty()) {
     return fail("system resolvers: no usable name server in " + resolvConf.string());
   }

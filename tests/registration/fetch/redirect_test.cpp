@@ -59,6 +59,23 @@ TEST(Redirect, ResolvesLocationAgainstTheRequestUrl) {
       {plain, "//reg.test/a/./b/../c", "https://reg.test/a/c"},
       {both, "//reg.test/ip/x?k#l", "https://reg.test/ip/x?k#l"},
       {slashes, "//reg.test", "https://reg.test/"},
+      // One rule for every part: a blank, a backslash, a byte outside ASCII and every other byte
+      // that a URL cannot hold goes out percent-encoded, never as "+" and never raw.
+      {plain, "#a b", plain + "#a%20b"},
+      {plain, "/x#a b", "https://boot.test/x#a%20b"},
+      {plain, "?a b", plain + "?a%20b"},
+      {plain, "?a+b", plain + "?a+b"},
+      {plain, "/a\\b", "https://boot.test/a%5Cb"},
+      {plain, "#\u00fc", plain + "#%C3%BC"},
+      {plain, "/\u00fc", "https://boot.test/%C3%BC"},
+      {query, "?\u00fc", plain + "?%C3%BC"},
+      {plain, "//r\u00e9seau.test/a", "https://r%C3%A9seau.test/a"},
+      {plain, "//us\"er@reg.test/", "https://us%22er@reg.test/"},
+      {boot, "http://plain.test/a b?c d#e f", "http://plain.test/a%20b?c%20d#e%20f"},
+      {plain, "/a\"<>^`{|}[]", "https://boot.test/a%22%3C%3E%5E%60%7B%7C%7D%5B%5D"},
+      {plain, "?[x]#y#[z]", plain + "?%5Bx%5D#y%23%5Bz%5D"},
+      {plain, "/a%2fb?%7e", "https://boot.test/a%2fb?%7e"},
+      {"https://boot.test/a{b}/c", "d", "https://boot.test/a%7Bb%7D/d"},
   };
   for (const auto& c : cases) {
     const auto next = resolveLocation(c.base, c.location);
@@ -82,6 +99,14 @@ TEST(Redirect, RefusesLocationsThatAreNoUrl) {
       {"https://reg.test/ip/x?q=%4",
        R"(failed to parse Location header "https://reg.test/ip/x?q=%4": invalid percent-escape "%4")"},
       {"#%g0", R"(failed to parse Location header "#%g0": invalid percent-escape "%g0")"},
+      // RFC 3986: a scheme begins with a letter; libcurl alone would take this one.
+      {"1a://reg.test/", R"(failed to parse Location header "1a://reg.test/": Bad scheme)"},
+      // A control character fails in every part, in the words of the part that holds it.
+      {"/a\x01", R"(failed to parse Location header "/a\x01": Bad path)"},
+      {"?a\tb", R"(failed to parse Location header "?a\tb": Bad query)"},
+      {"#a\x7f", R"(failed to parse Location header "#a\x7f": Bad fragment)"},
+      {"//u\x01@reg.test/", R"(failed to parse Location header "//u\x01@reg.test/": Bad user)"},
+      {"//reg\x1b.test/", R"(failed to parse Location header "//reg\x1b.test/": Bad hostname)"},
   };
   for (const auto& c : cases) {
     const auto next = resolveLocation("https://boot.test/bootstrap/ip/1", c.location);

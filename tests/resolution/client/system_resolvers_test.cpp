@@ -9,6 +9,7 @@
 #include "support/odd_files.h"
 
 using namespace kelvaro;
+using namespace std::literals;
 
 namespace {
 
@@ -52,9 +53,13 @@ TEST(SystemResolvers, ReadsSortsAndFiltersNameServers) {
        "[fe80::1]:53 [fe80::1%eth0]:53 [fe80::1%eth1]:53"},
       {"mapped address counts as IPv6", "nameserver ::ffff:192.0.2.1\nnameserver 192.0.2.200\n",
        "192.0.2.200:53 [::ffff:192.0.2.1]:53"},
-      {"comments, other keywords and leading zeros",
-       "# nameserver 192.0.2.1\nsearch x.test\nnameserver 01.2.3.4\noptions ndots:2\n",
+      {"comments and other keywords",
+       "# nameserver 192.0.2.1\nsearch x.test\n; nameserver 192.0.2.2\noptions ndots:2\n",
        "127.0.0.1:53 [::1]:53"},
+      // The C library reads IPv4 values with inet_aton: fewer parts, octal and hexadecimal.
+      {"inet_aton forms", "nameserver 01.2.3.4\nnameserver 127.1\nnameserver 0x7f.0.0.3\n",
+       "1.2.3.4:53 127.0.0.1:53 127.0.0.3:53"},
+      {"a leading zero is octal", "nameserver 010.0.0.1\nnameserver 08.0.0.1\n", "8.0.0.1:53"},
       {"empty file falls back", "", "127.0.0.1:53 [::1]:53"},
       // The keyword begins the line, in lower case, with a blank or a tab after it.
       {"leading blank", " nameserver 127.0.0.60\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
@@ -74,6 +79,25 @@ TEST(SystemResolvers, ReadsSortsAndFiltersNameServers) {
        "127.0.0.60:53 127.0.0.61:53 127.0.0.62:53"},
       {"# or ; glued to the address", "nameserver 127.0.0.60#x\nnameserver 127.0.0.61;x\n",
        "127.0.0.1:53 [::1]:53"},
+      {"blanks and tabs before the address", "nameserver \t 127.0.0.60\n", "127.0.0.60:53"},
+      // Only a blank, a tab or the line end ends the value; an address with any other byte after
+      // it is no address, and the line is skipped.
+      {"carriage return", "nameserver 127.0.0.2\r\nnameserver 192.0.2.1\n", "192.0.2.1:53"},
+      {"all lines end in CR LF", "nameserver 127.0.0.2\r\nnameserver 2001:db8::2\r\n",
+       "127.0.0.1:53 [::1]:53"},
+      {"vertical tab", "nameserver 127.0.0.9\vx\n", "127.0.0.1:53 [::1]:53"},
+      {"form feed", "nameserver 127.0.0.9\f\nnameserver 192.0.2.7\n", "192.0.2.7:53"},
+      {"skipped lines do not count towards three",
+       "nameserver 192.0.2.1\r\nnameserver 192.0.2.4\nnameserver 192.0.2.3\nnameserver "
+       "192.0.2.2\n",
+       "192.0.2.2:53 192.0.2.3:53 192.0.2.4:53"},
+      {"a NUL byte ends the line", "nameserver 127.0.0.60\0x\nnameserver 127.0.0.61\0\n"sv,
+       "127.0.0.60:53 127.0.0.61:53"},
+      {"zone on an IPv4 address", "nameserver 192.0.2.1%lo\n", "127.0.0.1:53 [::1]:53"},
+      // The C library takes the address whatever follows "%"; a zone that names no interface is
+      // left out.
+      {"empty zone", "nameserver fe80::1%\n", "[fe80::1]:53"},
+      {"zone with a carriage return", "nameserver fe80::1%eth0\r\n", "[fe80::1]:53"},
   };
   for (const auto& c : cases) {
     const auto path = writeResolvConf(std::string(c.file));
