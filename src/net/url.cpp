@@ -258,14 +258,13 @@ Result<std::string> urlWithout(std::string_view text, std::initializer_list<urlP
   return part(parsed.handle, CURLUPART_URL);
 }
 
-Result<std::string> urlWithPasswordHidden(std::string_view text) {
-  const auto parsed = parse(text);
-  if (parsed.code != CURLUE_OK) return refused(parsed.code);
-  if (present(parsed.handle, CURLUPART_PASSWORD)) {
-    const auto code = curl_url_set(parsed.handle.get(), CURLUPART_PASSWORD, "***", 0);
-    if (code != CURLUE_OK) return refused(code);
-  }
-  return part(parsed.handle, CURLUPART_URL);
+std::string urlWithPasswordHidden(std::string_view url) {
+  auto pieces = cut(url);
+  const auto& userInfo = pieces.userInfo;
+  if (!userInfo || userInfo->find(':') == std::string_view::npos) return std::string(url);
+  const std::string shown = std::string(userInfo->substr(0, userInfo->find(':') + 1)) + "***";
+  pieces.userInfo = shown;
+  return writeUrlAsWritten(pieces);
 }
 
 Result<std::string> urlWithQuery(std::string_view text, std::string_view query) {

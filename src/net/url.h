@@ -45,10 +45,11 @@ enum class urlPart { credentials, fragment };
 [[nodiscard]] Result<std::string> urlWithout(std::string_view text,
                                              std::initializer_list<urlPart> parts);
 
-// The URL as libcurl writes it with the password of its user information, when it has one, as
-// "***": the form in which a URL that came with credentials travels, since no request sends them.
-// Fails like readUrl.
-[[nodiscard]] Result<std::string> urlWithPasswordHidden(std::string_view text);
+// The URL with the password of its user information as "***", cut as RFC 3986 cuts it (the user
+// information ends at the authority's last "@"; its password follows its first ":"), and nothing
+// else changed: the form in which a URL that libcurl has read travels, since no request sends
+// credentials. The URL as it is when it holds no password. Never fails.
+[[nodiscard]] std::string urlWithPasswordHidden(std::string_view url);
 
 // The URL as libcurl writes it (an empty path as "/", dot segments kept) with its query set to
 // query, which must be URL text already, and without a fragment. Fails like readUrl.

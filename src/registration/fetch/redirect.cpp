@@ -15,7 +15,11 @@ bool isScheme(std::string_view url, std::string_view scheme) {
 
 }  // namespace
 
-Result<std::string> requestUrl(std::string_view url) { return urlWithPasswordHidden(url); }
+Result<std::string> requestUrl(std::string_view url) {
+  auto read = readUrl(url);
+  if (!read) return std::unexpected(read.error());
+  return urlWithPasswordHidden(read->text);
+}
 
 std::string withoutUserInfo(std::string_view url) {
   return urlWithout(url, {urlPart::credentials}).value_or(std::string(url));
