@@ -12,6 +12,11 @@
 # warnings as errors (incremental, in the same build-ci/), the whole suite and clang-tidy on the
 # C++ files changed since the last commit (and those that include a changed header).
 #
+# The whole command also builds the program and the tests of the code that reads JSON or formats
+# text against each pairing of newer nlohmann/json and fmt headers in the folder that KELVARO_COMPAT
+# names (default ../shared/compat, beside the tree), with fmt header-only and warnings as errors, and
+# runs those tests; without the folder that phase says so and is skipped.
+#
 # FUZZ_SECONDS sets how long each fuzz target runs (default 25). KELVARO_PHASES=FILE also writes the
 # phase table to FILE (scripts/record-test-times.sh uses it for doc/testing.md).
 set -euo pipefail
@@ -106,6 +111,29 @@ if [ "$mode" = quick ]; then
   if ((${#sources[@]})); then tidy build-ci "${sources[@]}"; fi
   if ((${#tests[@]})); then TIDY_CHECKS="$test_checks" tidy build-ci "${tests[@]}"; fi
   exit 0
+fi
+
+phase "compatibility headers"
+# The releases that newer systems ship (cmake/compat_headers.cmake): in build-ci, sharing the objects
+# of the sources that include neither library, the program and the tests of kelvaro_compat for each
+# set are built and the tests run; the program must print its help.
+compat="${KELVARO_COMPAT:-../shared/compat}"
+if [ -d "$compat" ]; then
+  cmake -S . -B build-ci -DKELVARO_COMPAT_DIR="$(cd "$compat" && pwd)" >/dev/null
+  cmake --build build-ci --target kelvaro_compat
+  compat_tests=(build-ci/tests/kelvaro_compat_tests-*)
+  [ -x "${compat_tests[0]}" ] || fail "compatibility headers: no set in $compat"
+  for tests in "${compat_tests[@]}"; do
+    echo "${tests##*/}"
+    "$tests" --gtest_brief=1
+  done
+  for program in build-ci/kelvaro-*; do
+    help="$("$program" -h 2>&1)"
+    [[ "$help" == *USAGE:* ]] || fail "compatibility headers: $program printed no help"
+  done
+else
+  echo "compatibility headers: no folder $compat, skipped"
+  phase_names[-1]+=" (skipped)"
 fi
 
 phase "memcheck of whole runs"

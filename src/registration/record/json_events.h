@@ -1,34 +1,34 @@
-// Reading of a JSON body as a series of events to a handler of nlohmann/json's SAX interface,
-// with the library's lexer and its messages. Unlike the library's own driver, it does not refuse a
-// number beyond the range of a double wherever it stands: such a number reaches number_float as
-// an infinity with its text as written, so that only a place that takes a number judges it. Before
-// each token that may be a string it tells the handler whether a member's name comes next
-// (nextIsKey), so that a string's text can be taken while it is read.
+// Reading of a JSON body as a series of events to a handler, by the JSON grammar over the tokens of
+// json_tokens.h. A number reaches the handler as written, whatever its size, so that only a place
+// that takes a number judges it; nothing is ever built. Before each token that may be a string it
+// tells the handler whether a member's name comes next (nextIsKey), so that a string's text can be
+// taken while it is read.
+//
+// The handler has: nextIsKey(bool), and, each returning false to stop the reading: null(),
+// boolean(bool), number(std::string_view written), string(), startObject(), startArray(), key()
+// (a member's name), endObject(), endArray().
 #pragma once
 
-#include <cstddef>
-#include <nlohmann/json.hpp>
-#include <string>
-#include <utility>
+#include <optional>
 #include <vector>
 
+#include "registration/record/json_errors.h"
 #include "registration/record/json_input.h"
+#include "registration/record/json_tokens.h"
 
 namespace kelvaro {
 
 template <typename Handler>
 class jsonEvents {
  public:
-  jsonEvents(jsonInput& input, Handler& handler)
-      : lexer(nlohmann::detail::input_adapter(input.begin(), jsonInput::end()), false),
-        to(handler) {}
+  jsonEvents(jsonInput& input, Handler& handler) : tokens(input), to(handler) {}
 
   // Reads exactly one value with optional white space around it. Returns false when the handler
-  // stops the reading or the input is malformed (after calling parse_error with the lexer's
-  // position, the text of the token and a parse error whose message is the library's own). The
-  // lists and objects that are open are held in a stack, not in calls: any depth reads the same.
+  // stops the reading or the input is malformed (fault() then says where). The lists and objects
+  // that are open are held in a stack, not in calls: any depth reads the same.
   [[nodiscard]] bool read() {
     open.clear();
+    stopped.reset();
     to.nextIsKey(false);
     next();
     flow step = flow::value;
@@ -39,12 +39,10 @@ class jsonEvents {
     return step == flow::done;
   }
 
- private:
-  using adapter = decltype(nlohmann::detail::input_adapter(std::declval<jsonInput::iterator>(),
-                                                           std::declval<jsonInput::iterator>()));
-  using lexerType = nlohmann::detail::lexer<nlohmann::json, adapter>;
-  using token = typename lexerType::token_type;
+  // Where malformed input stopped the reading; nothing when it did not.
+  [[nodiscard]] const std::optional<jsonFault>& fault() const { return stopped; }
 
+ private:
   // Where the reading goes after a step: the token read last begins a value, a value is
   // complete, the reading is over with true (done) or false (stop).
   enum class flow { value, complete, done, stop };
@@ -52,7 +50,13 @@ class jsonEvents {
   static flow endWith(bool result) { return result ? flow::done : flow::stop; }
   static flow goOnIf(bool going, flow next) { return going ? next : flow::stop; }
 
-  token next() { return last = lexer.scan(); }
+  jsonToken next() { return last = tokens.scan(); }
+
+  // Malformed input: the token read last does not fit where a token of that place was expected.
+  bool fail(jsonPlace expected) {
+    stopped = tokens.fault(last, expected);
+    return false;
+  }
 
   // The steps of read below are one loop cut into parts to be read: they are forced inline, as the
   // loop was, rather than called for every token of the body.
@@ -61,36 +65,29 @@ class jsonEvents {
   // is complete at once.
   [[gnu::always_inline]] flow startValue() {
     switch (last) {
-      case token::begin_object:
+      case jsonToken::beginObject:
         return startObject();
-      case token::begin_array:
+      case jsonToken::beginArray:
         return startArray();
-      case token::value_float:
-        return goOnIf(to.number_float(lexer.get_number_float(), lexer.get_string()),
-                      flow::complete);
-      case token::value_integer:
-        return goOnIf(to.number_integer(lexer.get_number_integer()), flow::complete);
-      case token::value_unsigned:
-        return goOnIf(to.number_unsigned(lexer.get_number_unsigned()), flow::complete);
-      case token::value_string:
-        return goOnIf(to.string(lexer.get_string()), flow::complete);
-      case token::literal_true:
-      case token::literal_false:
-        return goOnIf(to.boolean(last == token::literal_true), flow::complete);
-      case token::literal_null:
+      case jsonToken::number:
+        return goOnIf(to.number(tokens.written()), flow::complete);
+      case jsonToken::string:
+        return goOnIf(to.string(), flow::complete);
+      case jsonToken::trueLiteral:
+      case jsonToken::falseLiteral:
+        return goOnIf(to.boolean(last == jsonToken::trueLiteral), flow::complete);
+      case jsonToken::nullLiteral:
         return goOnIf(to.null(), flow::complete);
-      case token::parse_error:
-        return endWith(fail(token::uninitialized, "value"));
       default:
-        return endWith(fail(token::literal_or_value, "value"));
+        return endWith(fail(jsonPlace::value));
     }
   }
 
   // An object: complete when empty, else open, with the name of its first member read.
   [[gnu::always_inline]] flow startObject() {
-    if (!to.start_object(static_cast<std::size_t>(-1))) return flow::stop;
+    if (!to.startObject()) return flow::stop;
     to.nextIsKey(true);
-    if (next() == token::end_object) return goOnIf(to.end_object(), flow::complete);
+    if (next() == jsonToken::endObject) return goOnIf(to.endObject(), flow::complete);
     if (!memberName()) return flow::stop;
     open.push_back(false);
     to.nextIsKey(false);
@@ -100,9 +97,9 @@ class jsonEvents {
 
   // A list: complete when empty, else open, with the first token of its first element read.
   [[gnu::always_inline]] flow startArray() {
-    if (!to.start_array(static_cast<std::size_t>(-1))) return flow::stop;
+    if (!to.startArray()) return flow::stop;
     to.nextIsKey(false);
-    if (next() == token::end_array) return goOnIf(to.end_array(), flow::complete);
+    if (next() == jsonToken::endArray) return goOnIf(to.endArray(), flow::complete);
     open.push_back(true);
     return flow::value;
   }
@@ -112,14 +109,14 @@ class jsonEvents {
   [[gnu::always_inline]] flow completeValue() {
     while (!open.empty()) {
       const bool list = open.back();
-      if (next() == token::value_separator) return nextElement(list);
-      if (last != (list ? token::end_array : token::end_object)) {
-        return endWith(list ? fail(token::end_array, "array") : fail(token::end_object, "object"));
+      if (next() == jsonToken::valueSeparator) return nextElement(list);
+      if (last != (list ? jsonToken::endArray : jsonToken::endObject)) {
+        return endWith(fail(list ? jsonPlace::afterElement : jsonPlace::afterMember));
       }
-      if (!(list ? to.end_array() : to.end_object())) return flow::stop;
+      if (!(list ? to.endArray() : to.endObject())) return flow::stop;
       open.pop_back();
     }
-    return endWith(next() == token::end_of_input || fail(token::end_of_input, "value"));
+    return endWith(next() == jsonToken::end || fail(jsonPlace::afterTopLevel));
   }
 
   // After a comma: the first token of a list's next element, or an object's next member name.
@@ -134,32 +131,17 @@ class jsonEvents {
 
   // The name of a member and the colon after it.
   bool memberName() {
-    if (last != token::value_string) return fail(token::value_string, "object key");
-    if (!to.key(lexer.get_string())) return false;
-    if (next() != token::name_separator) return fail(token::name_separator, "object separator");
+    if (last != jsonToken::string) return fail(jsonPlace::memberName);
+    if (!to.key()) return false;
+    if (next() != jsonToken::nameSeparator) return fail(jsonPlace::afterName);
     return true;
   }
 
-  bool fail(token expected, const std::string& context) {
-    std::string message = "syntax error while parsing " + context + " - ";
-    if (last == token::parse_error) {
-      message += std::string(lexer.get_error_message()) + "; last read: '" +
-                 lexer.get_token_string() + "'";
-    } else {
-      message += std::string("unexpected ") + lexerType::token_type_name(last);
-    }
-    if (expected != token::uninitialized) {
-      message += std::string("; expected ") + lexerType::token_type_name(expected);
-    }
-    return to.parse_error(
-        lexer.get_position(), lexer.get_token_string(),
-        nlohmann::detail::parse_error::create(101, lexer.get_position(), message, nullptr));
-  }
-
-  lexerType lexer;
+  jsonTokens tokens;
   Handler& to;
-  token last = token::uninitialized;
+  jsonToken last = jsonToken::end;
   std::vector<bool> open;  // the open lists (true) and objects (false), innermost last
+  std::optional<jsonFault> stopped;
 };
 
 }  // namespace kelvaro

@@ -61,38 +61,22 @@ void jsonInput::emit(std::string_view bytes, std::string_view originalBytes) {
   originalLen = static_cast<std::uint8_t>(originalBytes.size());
 }
 
-// The escape's backslash has been passed on; the cursor stands on the letter after it.
-void jsonInput::repairEscape() {
+// The escape's backslash has been passed on; the letter after it, which closes no string, follows.
+void jsonInput::passEscapeLetter() {
   where = place::inString;
-  const int code = peek(0) == 'u' ? hex4(1) : -1;
-  if (isHighSurrogate(code) && peek(5) == '\\' && peek(6) == 'u' && isLowSurrogate(hex4(7))) {
-    char pair[11];
-    for (std::size_t i = 0; i < 11; ++i) pair[i] = static_cast<char>(peek(i));
-    emit({pair, 11}, {});
-    skip(11);
-  } else if (isHighSurrogate(code) || isLowSurrogate(code)) {
-    emit("ufffd", {});
-    skip(5);
-  } else {
-    const char letter = static_cast<char>(peek(0));
-    emit({&letter, 1}, {});
-    skip(1);
-  }
+  const char letter = static_cast<char>(peek(0));
+  emit({&letter, 1}, {});
+  skip(1);
 }
 
 bool jsonInput::fillCharacter() {
   outLen = outPos = 0;
-  if (!started) {
-    started = true;
-    emit(" ", {});
-    return true;
-  }
   const int first = peek(0);
   if (first < 0) return false;
   if (first >= 0x80) {
     fillNonAscii();
   } else if (where == place::escape) {
-    repairEscape();
+    passEscapeLetter();
   } else {
     fillAscii(static_cast<char>(first));
   }
@@ -206,13 +190,10 @@ bool jsonInput::divertEscape() {
   return true;
 }
 
-std::string jsonInput::lastCharacter() const { return {last, lastLen}; }
-
-std::string jsonInput::bytesBefore() const {
-  const std::size_t kept = std::min<std::size_t>(count, 5);
-  std::string before;
-  for (std::size_t i = count - kept; i + 1 < count; ++i) before += recent[i % recentSize];
-  return before;
+// The bytes emitted last are those of one character, or a run of bytes that stand for themselves.
+std::string jsonInput::lastCharacter() const {
+  if (originalLen == 0) return {&out[outPos - 1], 1};
+  return {original, originalLen};
 }
 
 }  // namespace kelvaro

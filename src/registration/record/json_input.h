@@ -1,17 +1,14 @@
-// The byte stream that the JSON reader sees for a response body held in pieces: a blank in front
-// (so that a body that begins with the bytes of U+FEFF is read as a character, not skipped as a
-// byte order mark), every byte that starts no valid UTF-8 sequence replaced by U+FFFD, and inside
-// strings every \u escape of a lone surrogate replaced by \ufffd. Nothing is copied whole, and a
-// piece that the reader has moved past is never read again. With a string route, the text of every
-// string goes there instead, decoded and repaired the same way, in pieces as it is read, and the
-// reader sees an empty string in its place: a string of any length then costs the reader nothing.
+// The byte stream that the JSON scanner sees for a response body held in pieces, with every byte
+// that starts no valid UTF-8 sequence replaced by U+FFFD. Nothing is copied whole, and a piece that
+// the reader has moved past is never read again. With a string route, the text of every
+// string goes there instead, its escapes decoded (a lone surrogate as U+FFFD) and its bytes
+// repaired the same way, in pieces as it is read, and the reader sees an empty string in its
+// place: a string of any length then costs the reader nothing.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,42 +32,14 @@ struct jsonInput {
                      std::function<void(std::size_t)> passed = {}, stringRoute strings = {})
       : source(pieces), onPassed(std::move(passed)), route(std::move(strings)) {}
 
-  // A single-pass iterator over the repaired bytes; every copy reads the same input.
-  struct iterator {
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    jsonInput* input = nullptr;  // nullptr for the end
-
-    const char& operator*() const { return input->out[input->outPos]; }
-    iterator& operator++() {
-      input->deliver();
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator before = *this;
-      input->deliver();
-      return before;
-    }
-    bool operator==(const iterator& other) const { return atEnd() == other.atEnd(); }
-
-   private:
-    [[nodiscard]] bool atEnd() const { return input == nullptr || !input->fill(); }
-  };
-
-  [[nodiscard]] iterator begin() { return iterator{this}; }
-  [[nodiscard]] static iterator end() { return iterator{}; }
-
-  // How many bytes the reader has taken so far.
-  [[nodiscard]] std::size_t delivered() const { return count; }
+  // The next repaired byte (0 to 255), or -1 at the end of the input.
+  [[nodiscard]] int next() {
+    if (!fill()) return -1;
+    return static_cast<unsigned char>(out[outPos++]);
+  }
   // The original bytes of the character that the last byte taken belongs to (one byte for a byte
-  // that was replaced).
+  // that was replaced). Only for a byte taken, not after the end.
   [[nodiscard]] std::string lastCharacter() const;
-  // Up to four bytes taken before the last one.
-  [[nodiscard]] std::string bytesBefore() const;
 
  private:
   enum class place { outside, inString, escape };
@@ -86,13 +55,13 @@ struct jsonInput {
   void fillNonAscii();
   // Inline, defined in json_input.cpp: on the path of every byte that is not ASCII.
   [[nodiscard]] inline std::string_view characterAhead(char (&sequence)[4]) const;
-  void repairEscape();
+  void passEscapeLetter();
 
   // Most bytes are ASCII that changes no string state; a run of them is passed on here at once.
   [[nodiscard]] bool fill() {
     if (outPos < outLen) return true;
     if (diverting) divertText();
-    if (started && where != place::escape && piece < source.size()) {
+    if (where != place::escape && piece < source.size()) {
       const std::string_view bytes = source[piece];
       std::uint8_t taken = 0;
       while (taken < sizeof out && offset < bytes.size() && isPlain(bytes[offset])) {
@@ -113,27 +82,12 @@ struct jsonInput {
     return static_cast<unsigned char>(byte) < 0x80 && byte != '"' && byte != '\\';
   }
 
-  void deliver() {
-    const char byte = out[outPos];
-    if (originalLen == 0) {
-      last[0] = byte;
-      lastLen = 1;
-    } else if (outPos == 0) {
-      std::copy(original, original + originalLen, last);
-      lastLen = originalLen;
-    }
-    recent[count % recentSize] = byte;
-    ++outPos;
-    ++count;
-  }
-
   std::span<const std::string_view> source;
   std::function<void(std::size_t)> onPassed;
   stringRoute route;
   bool diverting = false;  // inside a string whose text goes to the route
   std::size_t piece = 0;
   std::size_t offset = 0;
-  bool started = false;
   place where = place::outside;
 
   char out[16] = {};
@@ -141,12 +95,6 @@ struct jsonInput {
   std::uint8_t outPos = 0;
   char original[4] = {};
   std::uint8_t originalLen = 0;  // 0: each emitted byte stands for itself
-
-  std::size_t count = 0;
-  static constexpr std::size_t recentSize = 8;  // the last bytes taken, by count modulo the size
-  char recent[recentSize] = {};
-  char last[4] = {};
-  std::uint8_t lastLen = 0;
 };
 
 }  // namespace kelvaro

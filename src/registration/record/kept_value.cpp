@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 namespace kelvaro {
 
 namespace {
@@ -97,13 +99,6 @@ void appendJsonEscaped(std::string& out, std::string_view bytes) {
     }
   }
   out.append(bytes.substr(plain));
-}
-
-void appendJsonNumber(std::string& out, std::int64_t number) {
-  fmt::format_to(std::back_inserter(out), "{}", number);
-}
-void appendJsonNumber(std::string& out, std::uint64_t number) {
-  fmt::format_to(std::back_inserter(out), "{}", number);
 }
 
 }  // namespace kelvaro

@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <iterator>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,11 +67,9 @@ struct keptList {
   bool operator==(const keptList&) const = default;
 };
 
-// Append a text's bytes (valid UTF-8) as they stand inside the JSON form of the text (quote,
-// backslash and control characters escaped, everything else as it is), or a number's JSON form,
-// to a kept value's text. A text may be appended in pieces.
+// Appends a text's bytes (valid UTF-8) as they stand inside the JSON form of the text (quote,
+// backslash and control characters escaped, everything else as it is) to a kept value's text. A
+// text may be appended in pieces.
 void appendJsonEscaped(std::string& out, std::string_view bytes);
-void appendJsonNumber(std::string& out, std::int64_t number);
-void appendJsonNumber(std::string& out, std::uint64_t number);
 
 }  // namespace kelvaro

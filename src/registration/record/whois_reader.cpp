@@ -42,9 +42,10 @@ stringRoute whoisReader::strings() {
 }
 
 bool whoisReader::read(jsonInput& source) {
-  input = &source;
   jsonEvents<whoisReader> events(source, *this);
-  return events.read();
+  if (events.read()) return true;
+  if (const auto& fault = events.fault()) syntax = syntaxErrorText(*fault);
+  return false;
 }
 
 // Where the value that comes next goes.
@@ -184,16 +185,12 @@ bool whoisReader::null() {
 bool whoisReader::boolean(bool value) {
   return scalar("bool", [value](std::string& out) { out += value ? "true" : "false"; });
 }
-bool whoisReader::number_integer(std::int64_t value) {
-  return scalar("number", [value](std::string& out) { appendJsonNumber(out, value); });
+// A number is kept as written, but for -0: an integer is kept in its shortest form, and that of
+// the integer -0 is 0.
+bool whoisReader::number(std::string_view written) {
+  return scalar("number", [written](std::string& out) { out += written == "-0" ? "0" : written; });
 }
-bool whoisReader::number_unsigned(std::uint64_t value) {
-  return scalar("number", [value](std::string& out) { appendJsonNumber(out, value); });
-}
-bool whoisReader::number_float(double, const std::string& written) {
-  return scalar("number", [&written](std::string& out) { out += written; });
-}
-bool whoisReader::string(std::string&) {
+bool whoisReader::string() {
   if (std::exchange(routing, route::drop) == route::kept) {
     closeKeptString();
     return true;
@@ -212,7 +209,7 @@ bool whoisReader::open(frame opened) {
 
 // The network at the top, an element of the events or entities list, or an object in a vCard
 // value.
-bool whoisReader::start_object(std::size_t) {
+bool whoisReader::startObject() {
   frame opened = std::visit(overloaded{
                                 [](const rootPlace&) -> frame { return networkFrame{skipPlace{}}; },
                                 [](const eventPlace& into) -> frame {
@@ -233,7 +230,7 @@ bool whoisReader::start_object(std::size_t) {
 }
 
 // The events, the entities, an entity's vcardArray, or a list in a vCard value.
-bool whoisReader::start_array(std::size_t) {
+bool whoisReader::startArray() {
   frame opened = std::visit(overloaded{
                                 [](const eventsPlace& into) -> frame {
                                   into.list->clear();
@@ -255,7 +252,7 @@ bool whoisReader::start_array(std::size_t) {
   return open(std::move(opened));
 }
 
-bool whoisReader::key(std::string&) {
+bool whoisReader::key() {
   const bool kept = std::exchange(routing, route::drop) == route::kept;
   std::visit(overloaded{
                  [&](networkFrame& f) { f.next = memberPlace(record, streamed); },
@@ -270,8 +267,8 @@ bool whoisReader::key(std::string&) {
   return true;
 }
 
-bool whoisReader::end_object() { return close('}'); }
-bool whoisReader::end_array() { return close(']'); }
+bool whoisReader::endObject() { return close('}'); }
+bool whoisReader::endArray() { return close(']'); }
 
 // Closes the open object or array: an event or entity goes into its list, a kept list or object
 // gets its closing bracket.
@@ -288,20 +285,6 @@ bool whoisReader::close(char closing) {
              closed);
   checkSize(0);
   return true;
-}
-
-bool whoisReader::parse_error(std::size_t position, const std::string& lastToken,
-                              const nlohmann::detail::exception& fault) {
-  const std::string character = input->lastCharacter();
-  const std::string before = input->bytesBefore();
-  jsonFault seen;
-  seen.readerMessage = fault.what();
-  seen.lastToken = lastToken;
-  seen.atEnd = position > input->delivered();
-  seen.character = character;
-  seen.before = before;
-  syntax = syntaxErrorText(seen);
-  return false;
 }
 
 }  // namespace kelvaro

@@ -6,9 +6,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,23 +64,19 @@ class whoisReader {
   std::optional<std::string> refusal;  // the first value of the wrong kind, or a record too large:
                                        // reading goes on, so that malformed input still shows
 
-  // The JSON events. The functions declared inline, here and below, are defined in
+  // The JSON events (json_events.h). The functions declared inline, here and below, are defined in
   // whois_reader.cpp and vcard_values.h and called from there alone: on the path of every token,
   // they are inlined into the reading loop as if they were defined in the class.
   void nextIsKey(bool key) { keyNext = key; }
   inline bool null();
   inline bool boolean(bool value);
-  inline bool number_integer(std::int64_t value);
-  inline bool number_unsigned(std::uint64_t value);
-  inline bool number_float(double value, const std::string& written);
-  inline bool string(std::string& value);
-  inline bool start_object(std::size_t elements);
-  inline bool start_array(std::size_t elements);
-  inline bool key(std::string& name);
-  inline bool end_object();
-  inline bool end_array();
-  bool parse_error(std::size_t position, const std::string& lastToken,
-                   const nlohmann::detail::exception& fault);
+  inline bool number(std::string_view written);
+  inline bool string();
+  inline bool startObject();
+  inline bool startArray();
+  inline bool key();
+  inline bool endObject();
+  inline bool endArray();
 
  private:
   // The record's shape (whois_reader.cpp). A string opens, then its text comes in pieces.
@@ -113,7 +107,6 @@ class whoisReader {
   inline void closeKeptName(keptFrame& object);
   inline void closeKept(keptFrame& opened, char closing);
 
-  jsonInput* input = nullptr;
   std::size_t bodySize;
   std::size_t keptLimit;
   // A deque, so that opening a frame leaves the places that point into the others valid.

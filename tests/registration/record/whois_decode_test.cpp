@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -88,15 +89,18 @@ TEST(DecodeWhois, KeepsTheNetworkFieldsAndSkipsTheRest) {
 
 // A number beyond the range of a double is judged only where a field takes it (see
 // RefusesBodiesThatDoNotFitTheRecord): a member that fills no field is skipped whatever it holds,
-// and a vCard value keeps the number as written.
+// and a vCard value keeps the number as written (the integer -0 in its shortest form, 0, which the
+// report prints as such).
 TEST(DecodeWhois, KeepsOrSkipsNumbersBeyondADouble) {
   const auto record = decodeWhois(
       R"({"links":[{"x":1e400}],"port43":-1e400,"x-ext":{"n":[1e99999]},"handle":"h",
-          "entities":[{"roles":[1e400],"vcardArray":["vcard",[["fn",{},"text",-1e400]],1E99999]}]})");
+          "entities":[{"roles":[1e400],"vcardArray":["vcard",[["fn",{},"text",-1e400]],1E99999,
+                                                     -0,-0.0,-0e0]}]})");
   ASSERT_TRUE(record.has_value()) << record.error().text;
   EXPECT_EQ(record->Handle, "h");
   ASSERT_EQ(record->Entities.size(), 1U);
-  EXPECT_EQ(record->Entities[0].VCardArray.Text, R"("vcard",[["fn",{},"text",-1e400]],1E99999)");
+  EXPECT_EQ(record->Entities[0].VCardArray.Text,
+            R"("vcard",[["fn",{},"text",-1e400]],1E99999,0,-0.0,-0e0)");
 }
 
 TEST(DecodeWhois, ReadsABodyInPieces) {
@@ -229,6 +233,12 @@ TEST(DecodeWhois, RefusesBodiesThatDoNotFitTheRecord) {
       {R"({"a":-x})", "invalid character 'x' in numeric literal"},
       {R"({"a":1.x})", "invalid character 'x' after decimal point in numeric literal"},
       {R"({"a":1e})", "invalid character '}' in exponent of numeric literal"},
+      {R"({"a":1e+x})", "invalid character 'x' in exponent of numeric literal"},
+      {"[1\xff]", "invalid character '\\xff' after array element"},
+      {"[nu\xc3\xa9]", "invalid character '\xc3\xa9' in literal null (expecting 'l')"},
+      // A NUL byte is a character like any other, not the end of the body.
+      {std::string("{}\0x", 4), "invalid character '\\x00' after top-level value"},
+      {std::string("[1,\0]", 5), "invalid character '\\x00' looking for beginning of value"},
       {R"({"a":nul})", "invalid character '}' in literal null (expecting 'l')"},
       {R"({"a":fals })", "invalid character ' ' in literal false (expecting 'e')"},
       {R"({"a":truex})", "invalid character 'x' after object key:value pair"},
