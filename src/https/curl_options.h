@@ -44,15 +44,13 @@ inline constexpr long httpVersionOffer = CURL_HTTP_VERSION_2TLS;
 enum class controlCharacters { kept, escaped };
 
 // The cause of a failed transfer: the handle's error buffer when libcurl wrote one, else the
-// generic text of the code ("Couldn't connect to server"). A buffer that names only what failed
-// when memory ran out (a callback) is followed by " (out of memory)".
+// generic text of the code ("Couldn't connect to server"). A transfer that ran out of memory is
+// no cause of this kind: its request fails as "out of memory" (transferOutOfMemory, tls_setup.h).
 [[nodiscard]] inline std::string curlCause(CURLcode code, const char* errorBuffer,
                                            controlCharacters controls) {
   const bool buffered = errorBuffer != nullptr && *errorBuffer != '\0';
   const char* text = buffered ? errorBuffer : curl_easy_strerror(code);
-  std::string cause = controls == controlCharacters::escaped ? escapeControls(text) : text;
-  if (buffered && code == CURLE_OUT_OF_MEMORY) cause += " (out of memory)";
-  return cause;
+  return controls == controlCharacters::escaped ? escapeControls(text) : text;
 }
 
 // A failure of a libcurl call that has no error buffer: "setting up TLS: Out of memory".
